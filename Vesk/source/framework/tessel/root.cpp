@@ -1,0 +1,53 @@
+#include "solvik/common/tessel/root.h"
+
+namespace tessel {
+namespace {
+
+std::atomic<IRoot*> g_root{nullptr};
+
+// Cells that have been used, so that a new root empties them all.
+std::mutex& cellsLock() {
+  static std::mutex m;
+  return m;
+}
+ImportCellBase* g_cells = nullptr;
+
+}  // namespace
+
+IRoot* GetRoot() { return g_root.load(std::memory_order_acquire); }
+
+void SetRoot(IRoot* root) {
+  std::lock_guard<std::mutex> g(cellsLock());
+  g_root.store(root, std::memory_order_release);
+  for (ImportCellBase* c = g_cells; c; c = c->next_) c->clear();
+}
+
+void ImportCellBase::clear() {
+  fn_.store(nullptr, std::memory_order_release);
+  tried_.store(false, std::memory_order_release);
+}
+
+void* ImportCellBase::address() {
+  void* fn = fn_.load(std::memory_order_acquire);
+  if (fn || tried_.load(std::memory_order_acquire)) return fn;
+  return resolve();
+}
+
+void* ImportCellBase::resolve() {
+  std::lock_guard<std::mutex> g(cellsLock());
+  if (!registered_) {
+    registered_ = true;
+    next_ = g_cells;
+    g_cells = this;
+  }
+  if (tried_.load(std::memory_order_acquire)) return fn_.load(std::memory_order_acquire);
+  IRoot* root = g_root.load(std::memory_order_acquire);
+  if (!root) return nullptr;  // tried again once a root is there
+  void* cell = nullptr;
+  root->ResolveExport(&cell, module_, function_, flags_);
+  fn_.store(cell, std::memory_order_release);
+  tried_.store(true, std::memory_order_release);
+  return cell;
+}
+
+}  // namespace tessel

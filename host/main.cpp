@@ -1,0 +1,56 @@
+// vesk-host: the product's stand-in process. It sets up the simulated machine and the
+// framework stand-ins, loads vesk.tsx the way the product's service does, plays its
+// scenario and prints what the module decided.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/oru/control.h"
+#include "platform/tessel/control.h"
+#include "platform/windows/control.h"
+
+namespace {
+
+std::string defaultModulePath(const char* argv0) {
+  std::string self = argv0;
+  auto slash = self.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" VESK_MODULE_NAME;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string modulePath = argc > 1 ? argv[1] : defaultModulePath(argv[0]);
+
+  winsim::reset();
+  winsim::setProcessorCount(4);
+  orusim::reset();
+  tesselsim::reset();
+  tesselsim::setTraceEcho(400);
+  std::printf("vesk-host: machine ready (4 processors), framework root at %p\n",
+              static_cast<void*>(tesselsim::root()));
+
+  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    std::fprintf(stderr, "vesk-host: cannot load %s: %s\n", modulePath.c_str(), dlerror());
+    return 2;
+  }
+  std::printf("vesk-host: loaded %s\n", modulePath.c_str());
+
+  using CanUnload = uint32_t (*)();
+  auto canUnload = reinterpret_cast<CanUnload>(dlsym(module, "oruCanUnloadModule"));
+  if (!canUnload) {
+    std::fprintf(stderr, "vesk-host: %s exports no oruCanUnloadModule\n", modulePath.c_str());
+    dlclose(module);
+    return 3;
+  }
+  uint32_t answer = canUnload();
+  std::printf("vesk-host: oruCanUnloadModule() = %u (%s)\n", answer,
+              answer == 0 ? "no live objects, the module may be unloaded" : "objects alive, the module stays");
+
+  dlclose(module);
+  std::printf("vesk-host: module unloaded\n");
+  return 0;
+}

@@ -1,0 +1,52 @@
+// The module-wide framework root object and the framework functions resolved through it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "vesk_platform/tessel_root.h"
+
+namespace tessel {
+
+// The root the framework handed over at load; null before load and after unload.
+IRoot* GetRoot();
+// Sets (load) or clears (unload, nullptr) the root. Every import cell is emptied, so a
+// later root resolves its functions again.
+void SetRoot(IRoot* root);
+
+// One framework function resolved through place 14, once per root. A missing export
+// leaves the cell empty until the root is set again.
+class ImportCellBase {
+ public:
+  constexpr ImportCellBase(uint32_t module, uint32_t function, uint32_t flags)
+      : module_(module), function_(function), flags_(flags) {}
+  ImportCellBase(const ImportCellBase&) = delete;
+  ImportCellBase& operator=(const ImportCellBase&) = delete;
+
+  // The function, or null without a root or without the export.
+  void* address();
+  void clear();
+
+ private:
+  void* resolve();
+  friend void SetRoot(IRoot* root);
+
+  std::atomic<void*> fn_{nullptr};
+  std::atomic<bool> tried_{false};
+  bool registered_ = false;
+  ImportCellBase* next_ = nullptr;
+  uint32_t module_;
+  uint32_t function_;
+  uint32_t flags_;
+};
+
+template <class Fn>
+class ImportCell : public ImportCellBase {
+ public:
+  constexpr ImportCell(uint32_t module, uint32_t function, uint32_t flags = 0)
+      : ImportCellBase(module, function, flags) {}
+  Fn get() { return reinterpret_cast<Fn>(address()); }
+};
+
+}  // namespace tessel

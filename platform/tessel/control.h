@@ -1,0 +1,87 @@
+// Control face of the plug-in framework stand-in: the root object with its exports,
+// root heap, type descriptors, messages and trace sink.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vesk_platform/tessel_root.h"
+
+namespace tesselsim {
+
+// The one stand-in root object. Its service-locator property is orusim::locator().
+tessel::IRoot* root();
+
+// Everything back to the start: all exports present, heap switches off, no
+// descriptors, receivers, messages, factories or trace lines.
+void reset();
+
+// ---- exports (place 14) ----
+void removeExport(uint32_t module, uint32_t function);
+uint32_t resolveCount(uint32_t module, uint32_t function);
+
+// ---- trace sink (module 1, 0x5EC5256C) ----
+struct TraceLine {
+  uint32_t level;
+  std::string text;  // UTF-8
+};
+// Lines whose level is above `maxLevel` are dropped before any formatting.
+void setTraceThreshold(uint32_t maxLevel);
+void setTraceLevelEnabled(uint32_t level, bool on);
+std::vector<TraceLine> traceLines();
+void clearTrace();
+// How many lines were formatted (kept or not) since the last reset.
+uint32_t traceFormatted();
+// Kept lines up to `maxLevel` are also printed to standard error (the host uses this).
+void setTraceEcho(uint32_t maxLevel);
+
+// ---- root heap (places 52-54) ----
+uint32_t heapLiveBlocks();
+uint64_t heapAllocations();
+// The n-th allocation or reallocation from now fails (1 = the next); 0 turns it off.
+void failHeapAllocation(uint32_t nth);
+
+// ---- type descriptors and records (places 29, 31, 32) ----
+void registerDescriptor(uint32_t typeId, const tessel::TypeDescriptor* descriptor);
+void clearDescriptors();
+// Record release and copy go through these hooks, which the record layer of the
+// system's tests installs (the stand-in knows no record layouts of its own).
+struct RecordHooks {
+  // Releases a record: destroy and free it on the root heap.
+  std::function<tessel::result_t(tessel::cRecord*)> release;
+  // Copies `source` into *held, creating the source's type first when nothing is held.
+  std::function<tessel::result_t(tessel::cRecord**, const tessel::cRecord*)> copy;
+};
+void setRecordHooks(RecordHooks hooks);
+struct RecordCall {
+  enum Kind { kRelease, kCopy } kind;
+  const void* record;
+};
+std::vector<RecordCall> recordCalls();
+
+// ---- messages (place 28) ----
+using Receiver = std::function<tessel::result_t(uint32_t messageClass, uint32_t id, void* context, void* payload,
+                                                uint32_t length)>;
+void registerReceiver(uint32_t messageClass, Receiver receiver);
+struct SentMessage {
+  uint32_t messageClass;
+  uint32_t id;
+  void* context;
+  uint32_t length;
+  std::vector<uint8_t> payload;  // copy taken during the call
+  tessel::result_t result;
+};
+// How many payload bytes to keep for a message whose length is -1 (a record); without
+// a copier such a payload is kept empty.
+using PayloadCopier = std::function<std::vector<uint8_t>(const void* payload)>;
+void setPayloadCopier(uint32_t messageClass, PayloadCopier copier);
+std::vector<SentMessage> sentMessages();
+void failNextSend(tessel::result_t code);
+
+// ---- framework objects (place 19) ----
+using ObjectFactory = std::function<tessel::result_t(void** out, uint32_t iid, uint32_t pluginId)>;
+void registerObjectFactory(uint32_t iid, ObjectFactory factory);
+
+}  // namespace tesselsim

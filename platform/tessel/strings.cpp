@@ -1,0 +1,151 @@
+// The framework's record-string functions (module 0x26), working on the root heap.
+#include <cstring>
+#include <string>
+
+#include "platform/tessel/root_state.h"
+
+namespace tesselsim::detail {
+namespace {
+
+using tessel::TesselStringLayout;
+
+char16_t lower(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+// The source text as UTF-16: 1200 is UTF-16, -12 8-bit text widened byte by byte.
+bool readText(const void* source, int32_t codePage, std::u16string& out) {
+  out.clear();
+  if (!source) return true;
+  if (codePage == tessel::kCodePageUtf16) {
+    for (auto* p = static_cast<const char16_t*>(source); *p; ++p) out += *p;
+    return true;
+  }
+  if (codePage == tessel::kCodePage8Bit) {
+    for (auto* p = static_cast<const unsigned char*>(source); *p; ++p) out += static_cast<char16_t>(*p);
+    return true;
+  }
+  return false;
+}
+
+tessel::result_t store(TesselStringLayout* target, const std::u16string& text) {
+  if (text.size() > 0x3FFFFFF0u) return 0x80000041;
+  uint32_t length = static_cast<uint32_t>(text.size());
+  if (length > target->capacity || (!target->data && length > 0)) {
+    uint32_t capacity = length < 15 ? 15 : length;
+    void* fresh = nullptr;
+    tessel::result_t r = heapAllocate(&fresh, capacity * 2 + 2);
+    if (r) return r;
+    heapFree(target->data);
+    target->data = static_cast<char16_t*>(fresh);
+    target->capacity = capacity;
+  }
+  if (target->data) {
+    std::memcpy(target->data, text.data(), length * 2);
+    target->data[length] = 0;
+  }
+  target->length = length;
+  return 0;
+}
+
+std::u16string contents(const TesselStringLayout* s) {
+  return s && s->data ? std::u16string(s->data, s->length) : std::u16string();
+}
+
+tessel::result_t stringCopy(TesselStringLayout* target, uint32_t position, uint32_t count, const void* source,
+                            uint32_t, int32_t codePage) {
+  if (!target) return 0x80000046;
+  std::u16string text;
+  if (!readText(source, codePage, text)) return 0x80000046;
+  std::u16string current = contents(target);
+  if (position > current.size()) return 0x80000046;
+  size_t end = count == 0xFFFF ? current.size() : std::min<size_t>(current.size(), size_t(position) + count);
+  std::u16string result = current.substr(0, position) + text + current.substr(end);
+  return store(target, result);
+}
+
+int32_t stringCompare(const TesselStringLayout* a, uint32_t position, uint32_t count, const void* text, uint32_t,
+                      int32_t codePage) {
+  std::u16string other;
+  if (!readText(text, codePage, other)) return -1;
+  std::u16string current = contents(a);
+  if (position > current.size()) return -1;
+  size_t end = count == 0xFFFF ? current.size() : std::min<size_t>(current.size(), size_t(position) + count);
+  return current.substr(position, end - position) == other ? 0 : -1;
+}
+
+int32_t stringFind(const TesselStringLayout* text, const void* pattern, uint32_t start, uint32_t count,
+                   int32_t codePage, uint32_t flags) {
+  std::u16string needle;
+  if (!readText(pattern, codePage, needle)) return -1;
+  std::u16string hay = contents(text);
+  if (start > hay.size()) return -1;
+  size_t end = count == 0xFFFF ? hay.size() : std::min<size_t>(hay.size(), size_t(start) + count);
+  hay = hay.substr(0, end);
+  if (flags & 0x4000000) {
+    for (auto& c : hay) c = lower(c);
+    for (auto& c : needle) c = lower(c);
+  }
+  size_t at = hay.find(needle, start);
+  return at == std::u16string::npos ? -1 : static_cast<int32_t>(at);
+}
+
+tessel::result_t textToLower(char16_t* buffer, uint32_t bytes, int32_t codePage) {
+  if (codePage != tessel::kCodePageUtf16) return 0x80000046;
+  if (!buffer) return bytes ? 0x80000046 : 0;
+  for (uint32_t i = 0; i < bytes / 2; ++i) buffer[i] = lower(buffer[i]);
+  return 0;
+}
+
+tessel::result_t stringReplace(TesselStringLayout* target, const void* what, uint32_t, int32_t whatCodePage,
+                               uint32_t flags, const void* with, uint32_t, int32_t withCodePage) {
+  if (!target) return 0x80000046;
+  std::u16string from, to;
+  if (!readText(what, whatCodePage, from) || !readText(with, withCodePage, to)) return 0x80000046;
+  if (from.empty()) return 1;
+  std::u16string text = contents(target);
+  std::u16string folded = text, key = from;
+  if (flags & 0x4000000) {
+    for (auto& c : folded) c = lower(c);
+    for (auto& c : key) c = lower(c);
+  }
+  std::u16string result;
+  bool matched = false;
+  if (flags & 0x2000000) {
+    if (folded.compare(0, key.size(), key) != 0) return 1;
+    result = to + text.substr(from.size());
+    matched = true;
+  } else {
+    size_t pos = 0;
+    for (size_t at; (at = folded.find(key, pos)) != std::u16string::npos; pos = at + key.size()) {
+      result += text.substr(pos, at - pos) + to;
+      matched = true;
+    }
+    result += text.substr(pos);
+  }
+  if (!matched) return 1;
+  return store(target, result);
+}
+
+}  // namespace
+
+void* stringExport(uint32_t function) {
+  switch (function) {
+    case tessel::kFnStringCopy:
+      return reinterpret_cast<void*>(&stringCopy);
+    case tessel::kFnStringCompare:
+      return reinterpret_cast<void*>(&stringCompare);
+    case tessel::kFnStringFind:
+      return reinterpret_cast<void*>(&stringFind);
+    case tessel::kFnStringToLower:
+      return reinterpret_cast<void*>(&textToLower);
+    case tessel::kFnStringReplace:
+      return reinterpret_cast<void*>(&stringReplace);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace tesselsim::detail

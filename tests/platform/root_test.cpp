@@ -1,0 +1,133 @@
+// The framework root stand-in: trace sink, root heap, messages, exports.
+#include <cstring>
+
+#include "solvik/common/tessel/root.h"
+#include "support/vesk_test.h"
+
+namespace {
+
+using vesktest::VeskTest;
+
+tessel::result_t callTrace(tessel::TraceFn fn, uint32_t level, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  tessel::result_t r = fn(tessel::GetRoot(), level, format, ap);
+  va_end(ap);
+  return r;
+}
+
+tessel::TraceFn resolveTrace() {
+  void* cell = nullptr;
+  tessel::GetRoot()->ResolveExport(&cell, tessel::kModuleTrace, tessel::kFnTrace, 2);
+  return reinterpret_cast<tessel::TraceFn>(cell);
+}
+
+class RootStandIn : public VeskTest {};
+
+TEST_F(RootStandIn, KeepsTraceLinesWithTheirLevels) {
+  auto trace = resolveTrace();
+  ASSERT_NE(trace, nullptr);
+  callTrace(trace, 300, "vesk\tfailed, error=%08X", 0x5u);
+  callTrace(trace, 600, "vesk\tpath=%S", u"C:\\a");
+  auto lines = tesselsim::traceLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, 300u);
+  EXPECT_EQ(lines[0].text, "vesk\tfailed, error=00000005");
+  EXPECT_EQ(lines[1].level, 600u);
+  EXPECT_EQ(lines[1].text, "vesk\tpath=C:\\a");
+}
+
+TEST_F(RootStandIn, DropsLinesAboveTheThresholdBeforeFormatting) {
+  auto trace = resolveTrace();
+  tesselsim::setTraceThreshold(400);
+  // A %s with a bad pointer would crash if it were formatted.
+  callTrace(trace, 600, "%s", reinterpret_cast<const char*>(0x10));
+  tesselsim::setTraceLevelEnabled(300, false);
+  callTrace(trace, 300, "%s", reinterpret_cast<const char*>(0x10));
+  EXPECT_EQ(tesselsim::traceFormatted(), 0u);
+  callTrace(trace, 400, "kept");
+  EXPECT_EQ(tesselsim::traceFormatted(), 1u);
+  EXPECT_EQ(traceTexts(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(RootStandIn, UnknownExportLeavesTheCellNull) {
+  void* cell = nullptr;
+  EXPECT_NE(tessel::GetRoot()->ResolveExport(&cell, 0x77, 0x1234, 0), 0u);
+  EXPECT_EQ(cell, nullptr);
+  tesselsim::removeExport(tessel::kModuleTrace, tessel::kFnTrace);
+  EXPECT_EQ(resolveTrace(), nullptr);
+  EXPECT_EQ(tesselsim::resolveCount(tessel::kModuleTrace, tessel::kFnTrace), 1u);
+}
+
+TEST_F(RootStandIn, HeapAccountingCatchesALeak) {
+  void* block = nullptr;
+  auto* heap = tessel::GetRoot()->second();
+  uint32_t before = tesselsim::heapLiveBlocks();
+  ASSERT_EQ(heap->Allocate(&block, 40), 0u);
+  EXPECT_EQ(tesselsim::heapLiveBlocks(), before + 1);
+  ASSERT_EQ(heap->Reallocate(&block, block, 400), 0u);
+  EXPECT_EQ(tesselsim::heapLiveBlocks(), before + 1);
+  heap->Free(block);
+  EXPECT_EQ(tesselsim::heapLiveBlocks(), before);
+}
+
+TEST_F(RootStandIn, HeapReportsForeignAndDoubleFrees) {
+  expectFaults();
+  auto* heap = tessel::GetRoot()->second();
+  void* processBlock = HeapAlloc(GetProcessHeap(), 0, 16);
+  heap->Free(processBlock);  // a process-heap block on the root heap
+  void* block = nullptr;
+  heap->Allocate(&block, 8);
+  heap->Free(block);
+  heap->Free(block);
+  EXPECT_EQ(faults().size(), 2u);
+  HeapFree(GetProcessHeap(), 0, processBlock);
+}
+
+TEST_F(RootStandIn, HeapFailsTheNthAllocation) {
+  auto* heap = tessel::GetRoot()->second();
+  tesselsim::failHeapAllocation(2);
+  void* a = nullptr;
+  void* b = nullptr;
+  EXPECT_EQ(heap->Allocate(&a, 8), 0u);
+  EXPECT_EQ(heap->Allocate(&b, 8), 0x80000041u);
+  EXPECT_EQ(b, nullptr);
+  heap->Free(a);
+}
+
+TEST_F(RootStandIn, SendDeliversSynchronouslyAndKeepsTheMessage) {
+  std::thread::id receiverThread;
+  uint32_t seen = 0;
+  tesselsim::registerReceiver(0xA122EBFA, [&](uint32_t cls, uint32_t, void*, void* payload, uint32_t length) {
+    receiverThread = std::this_thread::get_id();
+    seen = *static_cast<uint32_t*>(payload);
+    EXPECT_EQ(cls, 0xA122EBFAu);
+    EXPECT_EQ(length, 4u);
+    return tessel::result_t{0x17};
+  });
+  uint32_t payload = 0xCAFE;
+  EXPECT_EQ(tessel::GetRoot()->second()->SendMessage(0xA122EBFA, 0, nullptr, &payload, 4), 0x17u);
+  EXPECT_EQ(receiverThread, std::this_thread::get_id());
+  EXPECT_EQ(seen, 0xCAFEu);
+  payload = 0;
+  auto sent = tesselsim::sentMessages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].messageClass, 0xA122EBFAu);
+  ASSERT_EQ(sent[0].payload.size(), 4u);
+  uint32_t kept;
+  std::memcpy(&kept, sent[0].payload.data(), 4);
+  EXPECT_EQ(kept, 0xCAFEu) << "the copy is taken during the call";
+}
+
+TEST_F(RootStandIn, GivesTheServiceLocatorAsPointerProperty) {
+  void* sl = tessel::GetRoot()->second()->GetPointerProperty(tessel::kPropertyServiceLocator);
+  EXPECT_EQ(sl, static_cast<oru::IServiceLocator*>(&orusim::locator()));
+  EXPECT_EQ(tessel::GetRoot()->second()->GetPointerProperty(0x1234), nullptr);
+}
+
+TEST_F(RootStandIn, SecondInterfaceIsOneWordOn) {
+  auto* root = tessel::GetRoot();
+  EXPECT_EQ(reinterpret_cast<char*>(root->second()) - reinterpret_cast<char*>(root), 4);
+}
+
+}  // namespace
