@@ -129,3 +129,7 @@ void GetSystemInfo(SYSTEM_INFO* info);
 void GetSystemTimeAsFileTime(FILETIME* time);
 
 }  // extern "C"
+
+// Further parts of the API, each kept with the stand-in that implements it.
+#include "vesk_platform/win32_registry.h"
+#include "vesk_platform/win32_process.h"
