@@ -76,6 +76,13 @@ struct TraceRecord {
   std::string bytes;  // exactly what was committed, no terminator added
 };
 
+// One call of the tracer's record-buffer operation (level 1000 with a buffer: growth).
+struct BufferRequest {
+  uint32_t level;
+  uint32_t bytes;
+  bool granted;
+};
+
 class Tracer final : public Counted<oru::ITracer> {
  public:
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override;
@@ -90,6 +97,8 @@ class Tracer final : public Counted<oru::ITracer> {
   std::vector<TraceRecord> records() const;
   void clearRecords();
   uint32_t bufferRequests() const;
+  // The first 4096 requests since the last reset.
+  std::vector<BufferRequest> bufferRequestLog() const;
   uint32_t commits() const;
   uint32_t outstandingBuffers() const;
   void reset();
@@ -102,6 +111,7 @@ class Tracer final : public Counted<oru::ITracer> {
   bool refuseGrowth_ = false;
   std::map<char*, std::pair<uint32_t, uint32_t>> buffers_;  // buffer -> (level, size)
   std::vector<TraceRecord> records_;
+  std::vector<BufferRequest> requestLog_;
   uint32_t bufferRequests_ = 0;
   uint32_t commits_ = 0;
 };

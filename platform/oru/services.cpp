@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/oru/control.h"
+#include "platform/product/control.h"
 
 namespace orusim {
 
@@ -140,6 +141,9 @@ oru::result_t Tracer::GetRecordBuffer(uint32_t level, char** buffer, uint32_t by
   if (!buffer) return 0x80000046;
   std::lock_guard<std::mutex> g(lock_);
   ++bufferRequests_;
+  // The first requests are enough for any test; long benchmark runs must not grow it.
+  const bool logged = requestLog_.size() < 4096;
+  if (logged) requestLog_.push_back({level, bytes, false});
   if (level == 1000 && *buffer) {
     // Growth of a held buffer, contents kept. A refused growth leaves the buffer valid.
     auto it = buffers_.find(*buffer);
@@ -158,6 +162,7 @@ oru::result_t Tracer::GetRecordBuffer(uint32_t level, char** buffer, uint32_t by
     buffers_.erase(it);
     buffers_[grown] = info;
     *buffer = grown;
+    if (logged) requestLog_.back().granted = true;
     return oru::sOk;
   }
   *buffer = nullptr;
@@ -170,6 +175,7 @@ oru::result_t Tracer::GetRecordBuffer(uint32_t level, char** buffer, uint32_t by
   if (!fresh) return 0x80000041;
   buffers_[fresh] = {level, bytes};
   *buffer = fresh;
+  if (logged) requestLog_.back().granted = true;
   return oru::sOk;
 }
 
@@ -213,6 +219,10 @@ uint32_t Tracer::bufferRequests() const {
   std::lock_guard<std::mutex> g(lock_);
   return bufferRequests_;
 }
+std::vector<BufferRequest> Tracer::bufferRequestLog() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return requestLog_;
+}
 uint32_t Tracer::commits() const {
   std::lock_guard<std::mutex> g(lock_);
   return commits_;
@@ -227,6 +237,7 @@ void Tracer::reset() {
   disabled_.clear();
   refuseRecord_ = refuseGrowth_ = false;
   records_.clear();
+  requestLog_.clear();
   bufferRequests_ = commits_ = 0;
 }
 
@@ -257,6 +268,7 @@ void reset() {
   locator().registerService(oru::IAllocator::iid, 0, &allocator());
   locator().registerService(oru::ITracer::iid, 0, &tracer());
   locator().registerService(oru::IThreadPoolFactory::iid, 0, &threadPools());
+  productsim::reset();  // the product's services register themselves again
 }
 
 }  // namespace orusim

@@ -44,20 +44,19 @@ uint64_t heapAllocations();
 void failHeapAllocation(uint32_t nth);
 
 // ---- type descriptors and records (places 29, 31, 32) ----
+// Place 29 answers with what is registered here; an unknown id fails with 0x8000004C.
+// Registering a record type (its descriptor carries the id, the size and the module's
+// operations row) is what lets places 31 and 32 destroy and create records of it:
+// the stand-in knows no record layouts of its own.
 void registerDescriptor(uint32_t typeId, const tessel::TypeDescriptor* descriptor);
 void clearDescriptors();
-// Record release and copy go through these hooks, which the record layer of the
-// system's tests installs (the stand-in knows no record layouts of its own).
-struct RecordHooks {
-  // Releases a record: destroy and free it on the root heap.
-  std::function<tessel::result_t(tessel::cRecord*)> release;
-  // Copies `source` into *held, creating the source's type first when nothing is held.
-  std::function<tessel::result_t(tessel::cRecord**, const tessel::cRecord*)> copy;
-};
-void setRecordHooks(RecordHooks hooks);
+// Every call of places 31 and 32, in order.
 struct RecordCall {
   enum Kind { kRelease, kCopy } kind;
-  const void* record;
+  const void* record;  // the released record, or the copy's source
+  const void* held;    // the copy's held record after the call (null for a release)
+  bool created;        // the copy created the held record
+  tessel::result_t result;
 };
 std::vector<RecordCall> recordCalls();
 

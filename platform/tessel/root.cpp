@@ -5,6 +5,7 @@
 
 #include "platform/oru/control.h"
 #include "platform/tessel/formatter.h"
+#include "platform/tessel/pool_state.h"
 #include "platform/tessel/root_state.h"
 #include "platform/windows/control.h"
 
@@ -184,34 +185,17 @@ class Root final : public tessel::IRoot {
     return *out ? 0 : 0x8000004C;
   }
 
-  tessel::result_t ReleaseRecord(tessel::cRecord* record) override {
-    std::function<tessel::result_t(tessel::cRecord*)> hook;
-    {
-      std::lock_guard<std::mutex> g(state().lock);
-      state().recordCalls.push_back({RecordCall::kRelease, record});
-      hook = state().recordHooks.release;
-    }
-    if (!record) return 0;
-    if (!hook) {
-      winsim::reportFault("root: record release without a record layer installed");
-      return 0x80000043;
-    }
-    return hook(record);
+  tessel::result_t ReleaseRecord(tessel::IRecord* record) override {
+    tessel::result_t result = releaseRecord(record);
+    logRecordCall({RecordCall::kRelease, record, nullptr, false, result});
+    return result;
   }
 
-  tessel::result_t CopyRecord(tessel::cRecord** held, const tessel::cRecord* source) override {
-    std::function<tessel::result_t(tessel::cRecord**, const tessel::cRecord*)> hook;
-    {
-      std::lock_guard<std::mutex> g(state().lock);
-      state().recordCalls.push_back({RecordCall::kCopy, source});
-      hook = state().recordHooks.copy;
-    }
-    if (!held || !source) return 0x80000046;
-    if (!hook) {
-      winsim::reportFault("root: record copy without a record layer installed");
-      return 0x80000043;
-    }
-    return hook(held, source);
+  tessel::result_t CopyRecord(tessel::IRecord** held, const tessel::IRecord* source) override {
+    bool created = false;
+    tessel::result_t result = copyRecord(held, source, created);
+    logRecordCall({RecordCall::kCopy, source, held ? *held : nullptr, created, result});
+    return result;
   }
 
   tessel::result_t CreateObject(void** out, uint32_t iid, uint32_t pluginId, uint32_t) override {
@@ -273,6 +257,51 @@ class Root final : public tessel::IRoot {
     if (propertyId == tessel::kPropertyServiceLocator) return static_cast<oru::IServiceLocator*>(&orusim::locator());
     return nullptr;
   }
+
+ private:
+  static void logRecordCall(const RecordCall& call) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().recordCalls.push_back(call);
+  }
+
+  // The operations row of a registered record type, or null.
+  static const tessel::FieldTypeOps* recordOps(uint32_t typeId, uint32_t* size) {
+    std::lock_guard<std::mutex> g(state().lock);
+    auto it = state().descriptors.find(typeId);
+    if (it == state().descriptors.end() || !it->second->typeOps) return nullptr;
+    if (size) *size = it->second->size;
+    return *it->second->typeOps;
+  }
+
+  static tessel::result_t releaseRecord(tessel::IRecord* record) {
+    if (!record) return 0;
+    const tessel::FieldTypeOps* ops = recordOps(record->getIID(), nullptr);
+    if (!ops) {
+      winsim::reportFault("root: release of a record whose type is not registered");
+      return 0x8000004C;
+    }
+    // The row works on the object's start, where the slot table is.
+    void* object = record;
+    ops->destroy(object);
+    heapFree(object);
+    return 0;
+  }
+
+  static tessel::result_t copyRecord(tessel::IRecord** held, const tessel::IRecord* source, bool& created) {
+    if (!held || !source) return 0x80000046;
+    if (!*held) {
+      uint32_t size = 0;
+      const tessel::FieldTypeOps* ops = recordOps(source->getIID(), &size);
+      if (!ops) return 0x8000004C;
+      void* block = nullptr;
+      if (tessel::result_t r = heapAllocate(&block, size)) return r;
+      ops->construct(block, nullptr);
+      *held = static_cast<tessel::IRecord*>(block);
+      created = true;
+    }
+    // The held record's own assign (slot 2): not strict, not a test.
+    return (*held)->assign(source, false, false);
+  }
 };
 
 }  // namespace
@@ -297,13 +326,13 @@ void reset() {
   s.heapFailAt = 0;
   s.heapAllocations = 0;
   s.descriptors.clear();
-  s.recordHooks = {};
   s.recordCalls.clear();
   s.receivers.clear();
   s.copiers.clear();
   s.sent.clear();
   s.failSend = 0;
   s.factories.clear();
+  detail::resetPools(s.factories);  // the thread-pool factory stays installed
 }
 
 void removeExport(uint32_t module, uint32_t function) {
@@ -370,11 +399,6 @@ void registerDescriptor(uint32_t typeId, const tessel::TypeDescriptor* descripto
 void clearDescriptors() {
   std::lock_guard<std::mutex> g(state().lock);
   state().descriptors.clear();
-}
-
-void setRecordHooks(RecordHooks hooks) {
-  std::lock_guard<std::mutex> g(state().lock);
-  state().recordHooks = std::move(hooks);
 }
 
 std::vector<RecordCall> recordCalls() {

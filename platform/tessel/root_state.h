@@ -24,7 +24,6 @@ struct State {
   uint64_t heapAllocations = 0;
 
   std::map<uint32_t, const tessel::TypeDescriptor*> descriptors;
-  RecordHooks recordHooks;
   std::vector<RecordCall> recordCalls;
 
   std::map<uint32_t, std::vector<Receiver>> receivers;

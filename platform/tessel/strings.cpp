@@ -66,10 +66,16 @@ tessel::result_t stringCopy(TesselStringLayout* target, uint32_t position, uint3
   return store(target, result);
 }
 
-int32_t stringCompare(const TesselStringLayout* a, uint32_t position, uint32_t count, const void* text, uint32_t,
-                      int32_t codePage) {
+int32_t stringCompare(const TesselStringLayout* a, uint32_t position, uint32_t count, const void* text,
+                      uint32_t textBytes, int32_t codePage) {
   std::u16string other;
-  if (!readText(text, codePage, other)) return -1;
+  if (textBytes && codePage == tessel::kCodePageUtf16) {
+    // A counted text: exactly textBytes / 2 units, zeros included.
+    if (!text) return -1;
+    other.assign(static_cast<const char16_t*>(text), textBytes / 2);
+  } else if (!readText(text, codePage, other)) {
+    return -1;
+  }
   std::u16string current = contents(a);
   if (position > current.size()) return -1;
   size_t end = count == 0xFFFF ? current.size() : std::min<size_t>(current.size(), size_t(position) + count);

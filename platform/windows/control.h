@@ -33,6 +33,8 @@ void advanceClock(uint64_t milliseconds);
 // Process heap.
 uint32_t heapLiveBlocks();
 uint64_t heapAllocations();
+// HeapFree calls made since reset, a null block included.
+uint64_t heapFreeCalls();
 // The n-th HeapAlloc/HeapReAlloc from now (1 = the next one) fails; 0 turns it off.
 void failHeapAllocation(uint32_t nth);
 

@@ -24,6 +24,8 @@ template <class T>
 std::shared_ptr<T> lookupAs(HANDLE handle) {
   return std::dynamic_pointer_cast<T>(lookupHandle(handle));
 }
+// Open handles whose object is of `kind`.
+uint32_t countHandles(const char* kind);
 // Wakes every thread blocked in WaitForSingleObject so it re-checks its object.
 void notifyWaiters();
 

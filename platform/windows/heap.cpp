@@ -82,6 +82,10 @@ uint64_t heapAllocations() {
   std::lock_guard<std::mutex> g(detail::machine().lock);
   return detail::machine().heapAllocations;
 }
+uint64_t heapFreeCalls() {
+  std::lock_guard<std::mutex> g(detail::machine().lock);
+  return detail::machine().heapFreeCalls;
+}
 void failHeapAllocation(uint32_t nth) {
   std::lock_guard<std::mutex> g(detail::machine().lock);
   detail::machine().heapFailAt = nth;
@@ -126,6 +130,10 @@ LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
 }
 
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+  {
+    std::lock_guard<std::mutex> g(winsim::detail::machine().lock);
+    ++winsim::detail::machine().heapFreeCalls;
+  }
   if (!block) return TRUE;
   BlockHeader* header = checkedHeader(heap, block, "HeapFree");
   if (!header) {

@@ -1,4 +1,6 @@
 #include "platform/windows/machine.h"
+#include "platform/windows/reset_hooks.h"
+#include "platform/windows/crt_codec_control.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +28,14 @@ bool countDown(uint32_t& nth) {
 using detail::machine;
 
 void reset() {
+  detail::runResetHooks();  // registry, environment, files, version: each part resets itself
+  resetCrtCodec();
   auto& m = machine();
   std::lock_guard<std::mutex> g(m.lock);
   m.processors = 1;
   m.fileTime = 133801632000000000ull;
   m.heapFailAt = 0;
+  m.heapFreeCalls = 0;
   m.injectedWaits.clear();
   m.injectedWaitErrors.clear();
   m.semaphoreFailAt = 0;

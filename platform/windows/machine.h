@@ -20,6 +20,7 @@ struct Machine {
   // heap
   uint32_t heapFailAt = 0;
   uint64_t heapAllocations = 0;
+  uint64_t heapFreeCalls = 0;
 
   // handles
   std::map<HANDLE, DWORD> injectedWaits;  // nullptr = any handle

@@ -79,6 +79,15 @@ std::shared_ptr<HandleObject> lookupHandle(HANDLE handle) {
   return it == t.objects.end() ? nullptr : it->second;
 }
 
+uint32_t countHandles(const char* kind) {
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.lock);
+  uint32_t n = 0;
+  for (auto& [handle, object] : t.objects)
+    if (std::string(object->kind()) == kind) ++n;
+  return n;
+}
+
 void notifyWaiters() {
   std::lock_guard<std::mutex> g(table().lock);
   table().changed.notify_all();

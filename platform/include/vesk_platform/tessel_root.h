@@ -6,14 +6,18 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "vesk_platform/tessel_descriptors.h"
+#include "vesk_platform/tessel_record.h"
+
 namespace tessel {
 
 using result_t = uint32_t;
 
 #define VESK_PLACEHOLDER(n) virtual void reserved##n() {}
 
-class cRecord;
-struct TypeDescriptor;
+// Records reach the framework through their slot face, descriptors as the field-type
+// descriptor of the record's type.
+using TypeDescriptor = FieldTypeDescriptor;
 
 // First interface: places 14, 29, 31, 32.
 class IRootFirst {
@@ -32,9 +36,9 @@ class IRootFirst {
   virtual result_t GetTypeDescriptor(const TypeDescriptor** out, uint32_t typeId) = 0;
   VESK_PLACEHOLDER(30)
   // place 31: destroys the record through its descriptor and frees it.
-  virtual result_t ReleaseRecord(cRecord* record) = 0;
+  virtual result_t ReleaseRecord(IRecord* record) = 0;
   // place 32: copies source into *held, creating the source's type first when nothing is held.
-  virtual result_t CopyRecord(cRecord** held, const cRecord* source) = 0;
+  virtual result_t CopyRecord(IRecord** held, const IRecord* source) = 0;
 
  protected:
   ~IRootFirst() = default;
@@ -119,11 +123,11 @@ static_assert(sizeof(TesselStringLayout) == 12);
 // append is (t, t.length, 0xFFFF, s, 0, cp).
 using StringCopyFn = result_t (*)(TesselStringLayout* target, uint32_t position, uint32_t count,
                                   const void* source, uint32_t reserved, int32_t codePage);
-// String compare, the copy's arguments (string, position, count, text, 0, code page):
-// exact, unit by unit, over the span against the whole text; 0 or more means equal,
-// negative unequal (in both orders).
+// String compare, the copy's arguments (string, position, count, text, text bytes, code
+// page): exact, unit by unit, over the span against the whole text; 0 or more means
+// equal, negative unequal (in both orders). Text bytes 0: the text is zero-terminated.
 using StringCompareFn = int32_t (*)(const TesselStringLayout* a, uint32_t position, uint32_t count,
-                                    const void* text, uint32_t reserved, int32_t codePage);
+                                    const void* text, uint32_t textBytes, int32_t codePage);
 // String find (text, pattern, start, count, code page, flags): position of the first
 // occurrence of the zero-terminated pattern at or after `start` within `count`
 // characters (0xFFFF = to the end), -1 when there is none. Flag 0x4000000 ignores case.

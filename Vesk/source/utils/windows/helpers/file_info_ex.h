@@ -1,0 +1,34 @@
+// The file and signature record a module object fills, and the test for a module signed
+// and trusted as Microsoft's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "solvik/common/oru/string.h"
+
+struct FileInfoEx {
+  static constexpr uint32_t kSigned = 0x4;   // signed, the signature valid
+  static constexpr uint32_t kTrusted = 0x8;  // and trusted
+
+  uint32_t flags = 0;
+  uint32_t info1 = 0;
+  uint32_t info2 = 0;
+  uint32_t info3 = 0;
+  oru::wstring_t commonName;
+  oru::wstring_t signerName;
+
+  // The two strings free themselves.
+  ~FileInfoEx() = default;
+};
+static_assert(sizeof(FileInfoEx) == 80);
+static_assert(offsetof(FileInfoEx, flags) == 0);
+static_assert(offsetof(FileInfoEx, info1) == 4);
+static_assert(offsetof(FileInfoEx, info2) == 8);
+static_assert(offsetof(FileInfoEx, info3) == 12);
+static_assert(offsetof(FileInfoEx, commonName) == 16);
+static_assert(offsetof(FileInfoEx, signerName) == 48);
+
+// Both 0x4 and 0x8 set, and the signer's name begins with exactly "Microsoft" (so it has
+// at least nine characters).
+bool isSignedByMicrosoft(const FileInfoEx& info);

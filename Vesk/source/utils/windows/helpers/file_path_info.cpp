@@ -1,0 +1,171 @@
+#include "utils/windows/helpers/file_path_info.h"
+
+#include <cstring>
+
+#include "utils/windows/helpers/path_strings.h"
+
+namespace solvik::vesk {
+namespace ps = path_strings;
+namespace {
+
+// s becomes `head` followed by the text from `skip` on; false (s released, null) when
+// no memory is left.
+bool replaceHead(char16_t*& s, const char16_t* head, uint32_t skip) {
+  char16_t* joined = ps::concatenate(ps::duplicate(head), s + skip);
+  delete[] s;
+  s = joined;
+  return s != nullptr;
+}
+
+void eraseAt(char16_t* s, uint32_t from, uint32_t to) {
+  std::memmove(s + from, s + to, (ps::length(s + to) + 1) * sizeof(char16_t));
+}
+
+// "\" + dots + "\": one dot goes with its backslash; two or more take the element
+// before them along, unless that element starts the text (no backslash before it, or
+// its backslash is the first or second character). The search goes on from the place
+// of the removal.
+void removeDotElements(char16_t* s) {
+  uint32_t position = 0;
+  for (;;) {
+    uint32_t n = ps::length(s);
+    uint32_t i = position;
+    uint32_t end = 0;
+    for (; i < n; ++i) {
+      if (s[i] != u'\\') continue;
+      end = i + 1;
+      while (s[end] == u'.') ++end;
+      if (end > i + 1 && s[end] == u'\\') break;
+    }
+    if (i >= n) return;
+    uint32_t from = i;
+    if (end - i - 1 >= 2) {
+      uint32_t k = i;
+      while (k > 0 && s[k - 1] != u'\\') --k;
+      // k - 1 is the backslash starting the element before, when there is one.
+      if (k >= 3) from = k - 1;
+    }
+    eraseAt(s, from, end);
+    position = from;
+  }
+}
+
+void slashesToBackslashes(char16_t* s) {
+  for (; *s; ++s)
+    if (*s == u'/') *s = u'\\';
+}
+
+bool pairAt(const char16_t* s, uint32_t i) { return s[i] == u'\\' && s[i + 1] == u'\\'; }
+
+// Runs of backslashes become one; a text that starts with two keeps them and drops any
+// backslash right after. Only when a doubled backslash stands somewhere other than as
+// the text's first two characters.
+void collapseBackslashes(char16_t* s) {
+  uint32_t n = ps::length(s);
+  if (n < 2) return;
+  bool leadingPair = pairAt(s, 0);
+  uint32_t from = leadingPair ? 2 : 0;
+  bool another = false;
+  for (uint32_t i = from; i + 1 < n; ++i)
+    if (pairAt(s, i)) {
+      another = true;
+      break;
+    }
+  if (!another) return;
+  uint32_t out = 0;
+  uint32_t i = 0;
+  if (leadingPair) {
+    out = i = 2;
+    while (s[i] == u'\\') ++i;
+  }
+  for (; i < n; ++i) {
+    if (s[i] == u'\\' && out > 0 && s[out - 1] == u'\\') continue;
+    s[out++] = s[i];
+  }
+  s[out] = 0;
+}
+
+void upperCaseAscii(char16_t* s) {
+  for (; *s; ++s)
+    if (*s >= u'a' && *s <= u'z') *s = char16_t(*s - 0x20);
+}
+
+}  // namespace
+
+FilePathInfo::FilePathInfo(const void* driverContext, const char16_t* path) { reset(driverContext, path); }
+
+FilePathInfo::~FilePathInfo() { release(); }
+
+void FilePathInfo::release() {
+  delete[] source_;
+  delete[] normalized_;
+  source_ = normalized_ = nullptr;
+}
+
+bool FilePathInfo::reset(const void* driverContext, const char16_t* path) {
+  release();
+  context_ = driverContext;
+  attributes_ = kAttributesNotRead;
+  source_ = ps::duplicate(path);
+  return path == nullptr || source_ != nullptr;
+}
+
+const char16_t* FilePathInfo::getNormalizedPath() {
+  if (normalized_ == nullptr && source_ != nullptr) normalized_ = normalize();
+  return normalized_;
+}
+
+DWORD FilePathInfo::getAttributes() {
+  if (attributes_ != kAttributesNotRead) return attributes_;
+  const char16_t* path = getNormalizedPath();
+  if (path == nullptr) return INVALID_FILE_ATTRIBUTES;  // not kept: a later call may have memory
+  attributes_ = GetFileAttributesW(path);
+  return attributes_;
+}
+
+char16_t* FilePathInfo::normalize() const {
+  // 1. \\?\ and \??\ with the backslashes after them.
+  char16_t* s = ps::duplicate(ps::skipNtPrefix(source_));
+  if (s == nullptr) return nullptr;
+  // 2. UNC\server\share is \\server\share.
+  if (s[0] == u'U' && s[1] == u'N' && s[2] == u'C' && s[3] == u'\\' && !replaceHead(s, u"\\\\", 4)) return nullptr;
+  // 3. \SystemRoot\ is the Windows folder.
+  if (ps::compareFirst12NoCase(s, u"\\systemroot\\") == 0) {
+    char16_t* root = ps::expandEnvironment(u"%systemroot%\\");
+    if (root != nullptr) {
+      char16_t* joined = ps::concatenate(root, s + 12);
+      delete[] s;
+      s = joined;
+      if (s == nullptr) return nullptr;
+    }
+  }
+  // 4. Environment variables anywhere.
+  if (ps::find(s, u"%") != nullptr) {
+    char16_t* expanded = ps::expandEnvironment(s);
+    if (expanded != nullptr) {
+      delete[] s;
+      s = expanded;
+    }
+  }
+  // 5. Short names, except on shares.
+  if (ps::find(s, u"~") != nullptr && !ps::isUncLike(s)) {
+    char16_t* full = ps::longPathName(s);
+    delete[] s;
+    s = full;
+    if (s == nullptr) return nullptr;
+  }
+  removeDotElements(s);      // 6
+  slashesToBackslashes(s);   // 7
+  collapseBackslashes(s);    // 8
+  if (context_ != nullptr) {
+    // 9. The driver's \\globalroot\ form names the same object with one backslash.
+    if (ps::compareFirst12NoCase(s, u"\\\\globalroot\\") == 0) eraseAt(s, 0, 1);
+    // 10. Every letter through the system's mapping, ASCII when it answers elsewhere.
+    if (CharUpperW(s) != s) upperCaseAscii(s);
+  } else {
+    upperCaseAscii(s);  // 10, ASCII only
+  }
+  return s;
+}
+
+}  // namespace solvik::vesk

@@ -1,0 +1,16 @@
+// Small routines on zero-terminated UTF-16 texts shared by the path and command-line
+// code.
+#pragma once
+
+namespace solvik::vesk {
+
+// -1, 0 or 1 by code-unit order; a null text orders before any other, two nulls are
+// equal.
+int compareWideStrings(const char16_t* first, const char16_t* second);
+
+// The text with its environment variables expanded (ExpandEnvironmentStringsW), in a
+// buffer made with array new that the caller releases with array delete; null when the
+// expansion fails or no memory is left.
+char16_t* expandEnvironmentStrings(const char16_t* text);
+
+}  // namespace solvik::vesk

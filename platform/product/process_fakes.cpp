@@ -1,0 +1,383 @@
+// Fakes of the product's process and module services (see control_process.h).
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/oru/control.h"
+#include "platform/product/control_process.h"
+#include "platform/product/product_state.h"
+#include "vesk_platform/win32.h"
+
+namespace productsim::process {
+namespace {
+
+constexpr oru::result_t kNotFound = 0x8000004C;
+constexpr oru::result_t kInvalidArgument = 0x80000046;
+constexpr oru::result_t kAccessDenied = 0x80000045;
+constexpr oru::result_t kUnspecified = 0x8000004B;
+
+std::u16string folded(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+class FakeModule;
+class FakeProcess;
+
+// What every fake is besides its interface: something the stand-in can keep and free.
+struct Retirable {
+  virtual ~Retirable() = default;
+};
+
+struct State {
+  std::recursive_mutex lock;
+  std::map<std::u16string, std::unique_ptr<FakeModule>> modules;  // by folded path
+  std::map<uint32_t, std::unique_ptr<FakeProcess>> processes;
+  std::vector<std::u16string> pathsAsked;
+  std::map<Op, oru::result_t> failures;
+  std::map<Op, uint32_t> calls;
+  uint64_t basesDate = 0;
+  // Every fake ever made, for the reference count; made objects live until exit.
+  std::vector<std::unique_ptr<Retirable>> retired;
+};
+
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+// Counts the call; a pending failure for it is answered instead.
+oru::result_t enter(Op op) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  ++state().calls[op];
+  auto it = state().failures.find(op);
+  if (it == state().failures.end()) return 0;
+  oru::result_t code = it->second;
+  state().failures.erase(it);
+  return code;
+}
+
+std::vector<std::atomic<uint32_t>*>& counters() {
+  static auto* c = new std::vector<std::atomic<uint32_t>*>;
+  return *c;
+}
+
+template <class I>
+class Fake : public I, public Retirable {
+ public:
+  Fake() {
+    std::lock_guard<std::recursive_mutex> g(state().lock);
+    counters().push_back(&refs_);
+  }
+  ~Fake() override {
+    std::lock_guard<std::recursive_mutex> g(state().lock);
+    std::erase(counters(), &refs_);
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    if (refs_.load() == 0) {
+      std::fprintf(stderr, "product fake: Release without a reference\n");
+      std::abort();
+    }
+    return --refs_;
+  }
+
+ protected:
+  oru::result_t answer(oru::iid_t iid, oru::iid_t own, void** out) {
+    if (!out) return kInvalidArgument;
+    *out = nullptr;
+    if (iid != 0 && iid != own) return oru::eNoInterface;
+    AddRef();
+    *out = static_cast<I*>(this);
+    return 0;
+  }
+  std::atomic<uint32_t> refs_{0};
+};
+
+class FakeModule final : public Fake<product::IModuleInfo> {
+ public:
+  explicit FakeModule(ModuleSpec spec) : spec_(std::move(spec)) {}
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override { return answer(iid, 0, out); }
+  oru::result_t GetModulePath(product::TextOut* path) override {
+    if (oru::result_t code = enter(Op::kModulePath)) return code;
+    if (!path) return kInvalidArgument;
+    return detail::handBack(path, spec_.path);
+  }
+  oru::result_t GetModuleSignature(product::ModuleSignature* signature) override {
+    if (oru::result_t code = enter(Op::kModuleSignature)) return code;
+    if (!signature) return kInvalidArgument;
+    signature->flags = spec_.flags;
+    signature->word1 = spec_.word1;
+    signature->word2 = spec_.word2;
+    signature->word3 = spec_.word3;
+    if (signature->firstName) {
+      if (oru::result_t code = detail::handBack(signature->firstName, spec_.firstName)) return code;
+    }
+    if (signature->signerName) return detail::handBack(signature->signerName, spec_.signerName);
+    return 0;
+  }
+  const ModuleSpec& spec() const { return spec_; }
+
+ private:
+  ModuleSpec spec_;
+};
+
+FakeModule* findModule(std::u16string_view path) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  auto it = state().modules.find(folded(path));
+  return it == state().modules.end() ? nullptr : it->second.get();
+}
+
+class FakeApplication final : public Fake<product::IApplication> {
+ public:
+  FakeApplication(uint32_t id, std::u16string modulePath) : id_(id), modulePath_(std::move(modulePath)) {}
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override { return answer(iid, 0, out); }
+  oru::result_t GetApplicationId(uint32_t* id) override {
+    if (!id) return kInvalidArgument;
+    *id = id_;
+    return 0;
+  }
+  oru::result_t GetModuleInfo(product::IModuleInfo** module) override {
+    if (oru::result_t code = enter(Op::kApplicationModule)) return code;
+    if (!module) return kInvalidArgument;
+    *module = nullptr;
+    FakeModule* found = findModule(modulePath_);
+    if (!found) return kNotFound;
+    found->AddRef();
+    *module = found;
+    return 0;
+  }
+
+ private:
+  uint32_t id_;
+  std::u16string modulePath_;
+};
+
+class FakeEventControl final : public Fake<product::IProcessEventControl> {
+ public:
+  explicit FakeEventControl(uint32_t pid) : pid_(pid) {}
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
+    return answer(iid, product::kIidProcessEventControl, out);
+  }
+  // The process's token on the calling thread, through the simulated Windows' own calls.
+  oru::result_t Impersonate() override {
+    if (oru::result_t code = enter(Op::kImpersonate)) return code;
+    HANDLE process = OpenProcess(0x400, FALSE, pid_);
+    if (!process) return kAccessDenied;
+    HANDLE token = nullptr;
+    oru::result_t result = kUnspecified;
+    if (OpenProcessToken(process, TOKEN_QUERY | TOKEN_DUPLICATE, &token)) {
+      if (ImpersonateLoggedOnUser(token)) result = 0;
+      CloseHandle(token);
+    }
+    CloseHandle(process);
+    return result;
+  }
+  oru::result_t RevertImpersonation() override {
+    if (oru::result_t code = enter(Op::kRevert)) return code;
+    return RevertToSelf() ? 0 : kUnspecified;
+  }
+
+ private:
+  uint32_t pid_;
+};
+
+class FakeProcess final : public Fake<product::IProcess> {
+ public:
+  explicit FakeProcess(ProcessRecord spec)
+      : spec_(std::move(spec)), application_(spec_.applicationId, spec_.modulePath), control_(spec_.pid) {}
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
+    if (iid == product::kIidProcessEventControl) {
+      if (oru::result_t code = enter(Op::kQueryEventControl)) {
+        if (out) *out = nullptr;
+        return code;
+      }
+      return control_.QueryInterface(iid, out);
+    }
+    return answer(iid, 0, out);
+  }
+  oru::result_t GetUniqueId(uint64_t* uniqueId) override {
+    if (oru::result_t code = enter(Op::kProcessUniqueId)) return code;
+    if (!uniqueId) return kInvalidArgument;
+    *uniqueId = spec_.uniqueId;
+    return 0;
+  }
+  oru::result_t GetPid(uint32_t* pid) override {
+    if (oru::result_t code = enter(Op::kProcessPid)) return code;
+    if (!pid) return kInvalidArgument;
+    *pid = spec_.pid;
+    return 0;
+  }
+  oru::result_t GetApplication(product::IApplication** application) override {
+    if (oru::result_t code = enter(Op::kProcessApplication)) {
+      if (application) *application = nullptr;
+      return code;
+    }
+    if (!application) return kInvalidArgument;
+    application_.AddRef();
+    *application = &application_;
+    return 0;
+  }
+
+ private:
+  ProcessRecord spec_;
+  FakeApplication application_;
+  FakeEventControl control_;
+};
+
+class FakeMonitor final : public Fake<product::IProcessMonitor> {
+ public:
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
+    return answer(iid, product::kIidProcessMonitor, out);
+  }
+  oru::result_t GetProcessByPid(uint32_t pid, product::IProcess** process) override {
+    if (process) *process = nullptr;
+    if (oru::result_t code = enter(Op::kGetProcessByPid)) return code;
+    if (!process) return kInvalidArgument;
+    std::lock_guard<std::recursive_mutex> g(state().lock);
+    auto it = state().processes.find(pid);
+    if (it == state().processes.end()) return kNotFound;
+    it->second->AddRef();
+    *process = it->second.get();
+    return 0;
+  }
+};
+
+class FakeModuleProvider final : public Fake<product::IModuleInfoProvider> {
+ public:
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
+    return answer(iid, product::kIidModuleInfoProvider, out);
+  }
+  oru::result_t GetModuleInfoByPath(const char16_t* path, product::IModuleInfo** module) override {
+    if (module) *module = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> g(state().lock);
+      state().pathsAsked.push_back(path ? std::u16string(path) : std::u16string(u"(null)"));
+    }
+    if (oru::result_t code = enter(Op::kModuleInfoByPath)) return code;
+    if (!path || !module) return kInvalidArgument;
+    FakeModule* found = findModule(path);
+    if (!found) return kNotFound;
+    found->AddRef();
+    *module = found;
+    return 0;
+  }
+};
+
+class FakeBases final : public Fake<product::IAvBasesService> {
+ public:
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
+    return answer(iid, product::kIidAvBasesService, out);
+  }
+  oru::result_t GetBasesInfo(product::AvBasesInfo* info) override {
+    if (oru::result_t code = enter(Op::kBasesInfo)) return code;
+    if (!info) return kInvalidArgument;
+    std::lock_guard<std::recursive_mutex> g(state().lock);
+    info->basesDate = state().basesDate;
+    info->recordCount = 1;
+    return 0;
+  }
+};
+
+FakeMonitor& monitor() {
+  static auto* m = new FakeMonitor;
+  return *m;
+}
+FakeModuleProvider& moduleProvider() {
+  static auto* p = new FakeModuleProvider;
+  return *p;
+}
+FakeBases& bases() {
+  static auto* b = new FakeBases;
+  return *b;
+}
+
+// Objects a test may still point at are kept, not destroyed, when the state is cleared.
+template <class Map>
+void retire(Map& map) {
+  for (auto& entry : map) state().retired.push_back(std::move(entry.second));
+  map.clear();
+}
+
+}  // namespace
+
+// With every other fake, from productsim::reset().
+static detail::ResetHook g_resetHook(&reset);
+
+void reset() {
+  {
+    std::lock_guard<std::recursive_mutex> g(state().lock);
+    retire(state().modules);
+    retire(state().processes);
+    state().pathsAsked.clear();
+    state().failures.clear();
+    state().calls.clear();
+    state().basesDate = 0;
+  }
+  orusim::locator().registerService(product::kIidAvBasesService, 0, &bases());
+  orusim::locator().registerService(product::kIidProcessMonitor, 0, &monitor());
+  orusim::locator().registerService(product::kIidModuleInfoProvider, 0, &moduleProvider());
+}
+
+void addModule(const ModuleSpec& module) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  auto& slot = state().modules[folded(module.path)];
+  if (slot) state().retired.push_back(std::move(slot));
+  slot = std::make_unique<FakeModule>(module);
+}
+
+product::IModuleInfo* moduleObject(std::u16string_view path) { return findModule(path); }
+
+std::vector<std::u16string> modulePathsAsked() {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  return state().pathsAsked;
+}
+
+void addProcess(const ProcessRecord& process) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  if (!findModule(process.modulePath)) {
+    ModuleSpec module;
+    module.path = process.modulePath;
+    addModule(module);
+  }
+  auto& slot = state().processes[process.pid];
+  if (slot) state().retired.push_back(std::move(slot));
+  slot = std::make_unique<FakeProcess>(process);
+}
+
+product::IProcess* processObject(uint32_t pid) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  auto it = state().processes.find(pid);
+  return it == state().processes.end() ? nullptr : it->second.get();
+}
+
+void setBasesDate(uint64_t date) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  state().basesDate = date;
+}
+
+void failNext(Op op, oru::result_t code) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  state().failures[op] = code;
+}
+
+uint32_t calls(Op op) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  auto it = state().calls.find(op);
+  return it == state().calls.end() ? 0 : it->second;
+}
+
+uint32_t outstandingReferences() {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  uint32_t total = 0;
+  for (auto* counter : counters()) total += counter->load();
+  return total;
+}
+
+}  // namespace productsim::process
