@@ -28,7 +28,7 @@ class FileNameMapper final : public orusim::Counted<product::IFileNameMapper> {
   product::result_t Place4() override;
   product::result_t Win32PrefixToNative(const char16_t* win32Prefix, product::TextOut* nativePrefix) override;
 
-  // The texts each place was given, in order.
+  // The texts each place was given, in order (the first 4096 since reset).
   std::vector<std::u16string> kernelToUserCalls() const;
   std::vector<std::u16string> prefixToNativeCalls() const;
   // A call (either place) given exactly this text fails with `code` (0 clears).
@@ -53,6 +53,7 @@ class EnvironmentExpander final : public orusim::Counted<product::IEnvironmentEx
   product::result_t QueryInterface(product::iid_t iid, void** out) override;
   product::result_t ExpandEnvironmentVars(const char16_t* text, product::TextOut* expanded) override;
 
+  // The texts given, in order (the first 4096 since reset).
   std::vector<std::u16string> calls() const;
   // A call given exactly this text fails with `code` (0 clears).
   void failFor(const std::u16string& text, product::result_t code);

@@ -22,7 +22,7 @@ namespace productsim::process {
 void reset();
 
 // ---- modules (by path, compared without regard to ASCII case) ----
-struct ModuleSpec {
+struct ModuleRecord {
   std::u16string path;
   uint32_t flags = 0;  // 0x4 signed and valid, 0x8 trusted
   uint32_t word1 = 0;
@@ -31,7 +31,7 @@ struct ModuleSpec {
   std::u16string firstName;
   std::u16string signerName;
 };
-void addModule(const ModuleSpec& module);
+void addModule(const ModuleRecord& module);
 // The module object of a path added before (null when unknown); no reference taken.
 product::IModuleInfo* moduleObject(std::u16string_view path);
 // Paths GetModuleInfoByPath was asked for, in order.

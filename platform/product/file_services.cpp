@@ -103,7 +103,7 @@ result_t FileNameMapper::KernelFileName2UserFileName(const char16_t* nativePath,
   std::u16string text(winsim::detail::viewOf(nativePath));
   {
     std::lock_guard<std::mutex> g(lock_);
-    kernelToUser_.push_back(text);
+    if (kernelToUser_.size() < winsim::detail::kRecordLimit) kernelToUser_.push_back(text);
     result_t code;
     if (failKernelToUser_) return failKernelToUser_;
     if (findInFailures(failures_, text, code)) return code;
@@ -120,7 +120,7 @@ result_t FileNameMapper::Win32PrefixToNative(const char16_t* win32Prefix, produc
   std::u16string text(winsim::detail::viewOf(win32Prefix));
   {
     std::lock_guard<std::mutex> g(lock_);
-    prefixToNative_.push_back(text);
+    if (prefixToNative_.size() < winsim::detail::kRecordLimit) prefixToNative_.push_back(text);
     result_t code;
     if (failPrefixToNative_) return failPrefixToNative_;
     if (findInFailures(failures_, text, code)) return code;
@@ -182,7 +182,7 @@ result_t EnvironmentExpander::ExpandEnvironmentVars(const char16_t* text, produc
   std::u16string given(winsim::detail::viewOf(text));
   {
     std::lock_guard<std::mutex> g(lock_);
-    calls_.push_back(given);
+    if (calls_.size() < winsim::detail::kRecordLimit) calls_.push_back(given);
     result_t code;
     if (findInFailures(failures_, given, code)) return code;
   }

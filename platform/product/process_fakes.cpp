@@ -102,30 +102,29 @@ class Fake : public I, public Retirable {
 
 class FakeModule final : public Fake<product::IModuleInfo> {
  public:
-  explicit FakeModule(ModuleSpec spec) : spec_(std::move(spec)) {}
+  explicit FakeModule(ModuleRecord record) : record_(std::move(record)) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override { return answer(iid, 0, out); }
   oru::result_t GetModulePath(product::TextOut* path) override {
     if (oru::result_t code = enter(Op::kModulePath)) return code;
     if (!path) return kInvalidArgument;
-    return detail::handBack(path, spec_.path);
+    return detail::handBack(path, record_.path);
   }
   oru::result_t GetModuleSignature(product::ModuleSignature* signature) override {
     if (oru::result_t code = enter(Op::kModuleSignature)) return code;
     if (!signature) return kInvalidArgument;
-    signature->flags = spec_.flags;
-    signature->word1 = spec_.word1;
-    signature->word2 = spec_.word2;
-    signature->word3 = spec_.word3;
+    signature->flags = record_.flags;
+    signature->word1 = record_.word1;
+    signature->word2 = record_.word2;
+    signature->word3 = record_.word3;
     if (signature->firstName) {
-      if (oru::result_t code = detail::handBack(signature->firstName, spec_.firstName)) return code;
+      if (oru::result_t code = detail::handBack(signature->firstName, record_.firstName)) return code;
     }
-    if (signature->signerName) return detail::handBack(signature->signerName, spec_.signerName);
+    if (signature->signerName) return detail::handBack(signature->signerName, record_.signerName);
     return 0;
   }
-  const ModuleSpec& spec() const { return spec_; }
 
  private:
-  ModuleSpec spec_;
+  ModuleRecord record_;
 };
 
 FakeModule* findModule(std::u16string_view path) {
@@ -190,8 +189,8 @@ class FakeEventControl final : public Fake<product::IProcessEventControl> {
 
 class FakeProcess final : public Fake<product::IProcess> {
  public:
-  explicit FakeProcess(ProcessRecord spec)
-      : spec_(std::move(spec)), application_(spec_.applicationId, spec_.modulePath), control_(spec_.pid) {}
+  explicit FakeProcess(ProcessRecord record)
+      : record_(std::move(record)), application_(record_.applicationId, record_.modulePath), control_(record_.pid) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
     if (iid == product::kIidProcessEventControl) {
       if (oru::result_t code = enter(Op::kQueryEventControl)) {
@@ -205,13 +204,13 @@ class FakeProcess final : public Fake<product::IProcess> {
   oru::result_t GetUniqueId(uint64_t* uniqueId) override {
     if (oru::result_t code = enter(Op::kProcessUniqueId)) return code;
     if (!uniqueId) return kInvalidArgument;
-    *uniqueId = spec_.uniqueId;
+    *uniqueId = record_.uniqueId;
     return 0;
   }
   oru::result_t GetPid(uint32_t* pid) override {
     if (oru::result_t code = enter(Op::kProcessPid)) return code;
     if (!pid) return kInvalidArgument;
-    *pid = spec_.pid;
+    *pid = record_.pid;
     return 0;
   }
   oru::result_t GetApplication(product::IApplication** application) override {
@@ -226,7 +225,7 @@ class FakeProcess final : public Fake<product::IProcess> {
   }
 
  private:
-  ProcessRecord spec_;
+  ProcessRecord record_;
   FakeApplication application_;
   FakeEventControl control_;
 };
@@ -325,7 +324,7 @@ void reset() {
   orusim::locator().registerService(product::kIidModuleInfoProvider, 0, &moduleProvider());
 }
 
-void addModule(const ModuleSpec& module) {
+void addModule(const ModuleRecord& module) {
   std::lock_guard<std::recursive_mutex> g(state().lock);
   auto& slot = state().modules[folded(module.path)];
   if (slot) state().retired.push_back(std::move(slot));
@@ -342,7 +341,7 @@ std::vector<std::u16string> modulePathsAsked() {
 void addProcess(const ProcessRecord& process) {
   std::lock_guard<std::recursive_mutex> g(state().lock);
   if (!findModule(process.modulePath)) {
-    ModuleSpec module;
+    ModuleRecord module;
     module.path = process.modulePath;
     addModule(module);
   }

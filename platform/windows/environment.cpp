@@ -139,7 +139,7 @@ DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size) 
   {
     std::lock_guard<std::mutex> g(e.lock);
     ++e.calls;
-    e.texts.emplace_back(winsim::detail::viewOf(source));
+    if (e.texts.size() < winsim::detail::kRecordLimit) e.texts.emplace_back(winsim::detail::viewOf(source));
     if (winsim::detail::countDown(e.failAt)) {
       SetLastError(e.failError);
       return 0;

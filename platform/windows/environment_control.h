@@ -27,7 +27,7 @@ std::optional<std::u16string> get(std::u16string_view name);
 // Counts no call.
 std::u16string expand(std::u16string_view text);
 
-// ExpandEnvironmentStringsW: calls made, the texts given, and the n-th call from now
+// ExpandEnvironmentStringsW: calls made, the texts given (the first 4096), and the n-th call from now
 // (1 = the next) failing with `error` (0 turns it off).
 uint32_t expandCalls();
 std::vector<std::u16string> expandedTexts();

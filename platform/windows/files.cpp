@@ -244,7 +244,7 @@ extern "C" {
 DWORD GetFileAttributesW(LPCWSTR fileName) {
   auto& f = fs();
   std::lock_guard<std::mutex> g(f.lock);
-  f.attributeQueries.emplace_back(viewOf(fileName));
+  if (f.attributeQueries.size() < kRecordLimit) f.attributeQueries.emplace_back(viewOf(fileName));
   if (countDown(f.failAttributesAt)) {
     SetLastError(f.failAttributesError);
     return INVALID_FILE_ATTRIBUTES;

@@ -25,7 +25,7 @@ bool exists(std::u16string_view path);
 // INVALID_FILE_ATTRIBUTES for a missing path.
 DWORD attributes(std::u16string_view path);
 
-// GetFileAttributesW: the paths asked for, in order, and the n-th call from now
+// GetFileAttributesW: the paths asked for, in order (the first 4096), and the n-th call from now
 // (1 = the next) failing with `error` (0 turns it off).
 std::vector<std::u16string> attributeQueries();
 void failAttributes(uint32_t nth, DWORD error);

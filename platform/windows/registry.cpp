@@ -289,8 +289,13 @@ LONG openKey(const char* function, HKEY parent, bool currentUser, LPCWSTR subKey
   if (result) *result = error ? nullptr : record.handle;
   {
     std::lock_guard<std::mutex> g(r.lock);
-    if (made) r.handles.push_back(made);
-    r.opens.push_back(record);
+    if (made) {
+      if (r.handles.size() >= kRecordLimit)
+        r.handles.erase(std::remove_if(r.handles.begin(), r.handles.end(), [](auto& w) { return w.expired(); }),
+                        r.handles.end());
+      r.handles.push_back(made);
+    }
+    if (r.opens.size() < kRecordLimit) r.opens.push_back(record);
   }
   return finish(error);
 }
@@ -469,7 +474,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
   if (!error && (reserved || (data && !dataBytes))) error = ERROR_INVALID_PARAMETER;
   if (!error) error = readValue(base.node->value(record.name), type, data, dataBytes);
   record.result = error;
-  r.queries.push_back(record);
+  if (r.queries.size() < kRecordLimit) r.queries.push_back(record);
   return finish(error);
 }
 
@@ -515,7 +520,7 @@ LONG RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, PLONG dataBytes) {
     }
   }
   record.result = error;
-  r.queries.push_back(record);
+  if (r.queries.size() < kRecordLimit) r.queries.push_back(record);
   return finish(error);
 }
 

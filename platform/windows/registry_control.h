@@ -39,7 +39,8 @@ bool deleteValue(std::u16string_view keyPath, std::u16string_view name);
 // The bytes of a UTF-16 text, with or without its terminator.
 std::vector<uint8_t> bytesOf(std::u16string_view text, bool terminator = true);
 
-// Each RegOpenKeyExW, RegOpenKeyW and RegOpenCurrentUser the system made, in order.
+// Each RegOpenKeyExW, RegOpenKeyW and RegOpenCurrentUser the system made, in order
+// (the first 4096 since reset, as every call record here).
 struct KeyOpen {
   std::string function;
   HKEY parent;             // as given (null for RegOpenCurrentUser)
@@ -59,7 +60,7 @@ struct OpenKey {
 };
 std::vector<OpenKey> openKeys();
 
-// Each RegQueryValueExW / RegQueryValueW, in order.
+// Each RegQueryValueExW / RegQueryValueW, in order (the first 4096).
 struct ValueQuery {
   std::string function;
   std::u16string path;     // the key's full path (empty for an invalid handle)

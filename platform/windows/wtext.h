@@ -10,6 +10,10 @@
 
 namespace winsim::detail {
 
+// Call records keep the first this many entries: enough for any test, bounded for
+// long benchmark runs.
+inline constexpr size_t kRecordLimit = 4096;
+
 inline std::u16string upperCase(std::u16string_view text) {
   std::u16string out(text);
   for (auto& c : out) c = vesk::text::toUpper(c);

@@ -9,6 +9,7 @@
 #include "platform/windows/system_control.h"
 #include "support/vesk_test.h"
 #include "vesk_platform/product.h"
+#include "solvik/common/helpers/case_fold.h"
 #include "vesk_platform/utf16_case.h"
 
 namespace {
@@ -108,17 +109,16 @@ TEST_F(MachineTest, CharUpperUsesTheCaseTableAndItsKnob) {
   EXPECT_EQ(files::charUpperCalls(), 3u);
 }
 
-TEST_F(MachineTest, CaseTablePairs) {
-  struct Case {
-    char16_t lower, upper;
-  } cases[] = {{u'a', u'A'}, {0xE9, 0xC9}, {0xFF, 0x178}, {0x101, 0x100}, {0x13A, 0x139},
-               {0x3B1, 0x391}, {0x3CE, 0x38F}, {0x430, 0x410}, {0x451, 0x401}};
-  for (auto& c : cases) {
-    EXPECT_EQ(vesk::text::toUpper(c.lower), c.upper);
-    EXPECT_EQ(vesk::text::toLower(c.upper), c.lower);
+TEST_F(MachineTest, LookAlikesNeverMatchAsciiNames) {
+  // Dotless i, long s and the Kelvin sign stay apart from i, s and k.
+  for (auto [odd, ascii] : {std::pair{char16_t(0x131), u'i'}, {char16_t(0x17F), u's'}, {char16_t(0x212A), u'k'}}) {
+    EXPECT_FALSE(vesk::text::equalNoCase(odd, ascii));
+    EXPECT_FALSE(vesk::text::equalNoCase(odd, char16_t(ascii - 0x20)));
   }
-  EXPECT_EQ(vesk::text::toUpper(0xF7), 0xF7);  // division sign
-  EXPECT_EQ(vesk::text::toUpper(u'1'), u'1');
+  EXPECT_TRUE(vesk::text::equalNoCase(0xE9, 0xC9));
+  files::addFile(u"C:\\Data\\link.txt");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\L\u0131NK.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(u"C:\\DATA\\LINK.TXT"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(MachineTest, VolumeInformation) {
@@ -274,6 +274,24 @@ TEST_F(MachineTest, EnvironmentExpanderOverTheMachine) {
   orusim::locator().failService(product::IEnvironmentExpander::iid, 0x80000001);
   void* refused = nullptr;
   EXPECT_EQ(orusim::locator().GetInterface(product::IEnvironmentExpander::iid, 0, &refused), 0x80000001u);
+}
+
+}  // namespace
+
+namespace {
+
+// The simulated Windows folds exactly as the system's own table does.
+TEST(CaseTableAgreement, PlatformTableMatchesTheSystemTable) {
+  int mismatches = 0;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    char16_t c = char16_t(u);
+    if (vesk::text::toUpper(c) != solvik::toUpperUnit(c) || vesk::text::toLower(c) != solvik::toLowerUnit(c)) {
+      ADD_FAILURE() << std::hex << "U+" << u << " upper " << uint32_t(vesk::text::toUpper(c)) << " vs "
+                    << uint32_t(solvik::toUpperUnit(c)) << ", lower " << uint32_t(vesk::text::toLower(c)) << " vs "
+                    << uint32_t(solvik::toLowerUnit(c));
+      if (++mismatches > 40) break;
+    }
+  }
 }
 
 }  // namespace

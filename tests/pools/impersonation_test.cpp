@@ -19,8 +19,7 @@ const std::u16string kAlice = u"S-1-5-21-100-200-300-1001";
 class ImpersonationTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
-    VeskTest::SetUp();
-    productsim::process::reset();
+    VeskTest::SetUp();  // the product fakes are fresh and registered
     winsim::addUser(kAlice, u"alice");
     winsim::ProcessRecord process;
     process.pid = kPid;

@@ -21,9 +21,8 @@ std::u16string text(const oru::wstring_t& s) { return std::u16string(s.data(), s
 class ProductCallsTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
-    VeskTest::SetUp();
-    productsim::process::reset();
-    productsim::process::ModuleSpec module;
+    VeskTest::SetUp();  // the product fakes are fresh and registered
+    productsim::process::ModuleRecord module;
     module.path = kImage;
     module.flags = 0xC;
     module.word1 = 1;

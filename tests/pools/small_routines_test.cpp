@@ -63,6 +63,7 @@ struct UrlCase {
   const char16_t* text;
   bool url;
 };
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class InetUrlTest : public VeskTest, public ::testing::WithParamInterface<UrlCase> {};
 
@@ -120,6 +121,7 @@ struct Wow64Case {
   DWORD failure;  // IsWow64Process fails with this
   bool expected;
 };
+void PrintTo(const Wow64Case& c, std::ostream* os) { *os << c.name; }
 
 class Wow64Test : public VeskTest, public ::testing::WithParamInterface<Wow64Case> {};
 

@@ -102,6 +102,7 @@ struct CreateFailure {
   bool atFinish;
   uint32_t code;
 };
+void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
 
 class ThreadPoolCreateFailureTest : public ThreadPoolTest, public ::testing::WithParamInterface<CreateFailure> {};
 

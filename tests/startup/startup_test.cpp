@@ -43,6 +43,7 @@ struct ProcessorCase {
   uint32_t processors;
   uint32_t spinCount;
 };
+void PrintTo(const ProcessorCase& c, std::ostream* os) { *os << c.processors << " processors"; }
 
 class SpinCountTest : public StartupTest, public ::testing::WithParamInterface<ProcessorCase> {};
 
@@ -64,6 +65,7 @@ struct VersionCase {
   uint32_t packed;
   uint32_t systemPid;
 };
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.major << "." << c.minor; }
 
 class SystemProcessIdTest : public StartupTest, public ::testing::WithParamInterface<VersionCase> {};
 

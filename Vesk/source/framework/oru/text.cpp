@@ -340,6 +340,24 @@ std::string WideToNarrow(const std::u16string& text) {
   return out;
 }
 
+// The conversion step of Cast: UTF-16 to UTF-16 takes every unit as it is, so it has
+// nothing to report; growth failures throw from the string itself.
+static result_t castInto(const char16_t* begin, const char16_t* end, basic_string_t<char16_t>& target) {
+  uint32_t count = static_cast<uint32_t>(end - begin);
+  target.reserve(count);
+  for (const char16_t* p = begin; p != end; ++p) target.push_back(*p);
+  return sOk;
+}
+
+basic_string_t<char16_t> Cast(const char16_t* begin, const char16_t* end, IAllocator* allocator) {
+  basic_string_t<char16_t> out(allocator);
+  if (begin && begin != end) {
+    result_t r = castInto(begin, end, out);
+    if (failed(r)) throw bad_cast();
+  }
+  return out;
+}
+
 uint32_t WritePaddedPrefixed(basic_string_t<char16_t>& target, const FormatSpec& spec, const char16_t* text,
                              uint32_t length, const char16_t* prefix, uint32_t prefixLength) {
   return writePadded(target, spec, text, length, prefix, prefixLength);

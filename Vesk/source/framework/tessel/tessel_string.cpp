@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "solvik/common/oru/text.h"
 #include "solvik/common/tessel/root.h"
 
 namespace tessel {
@@ -100,6 +101,11 @@ uint32_t TesselString::hash() const {
   const char16_t* p = c_str();
   for (uint32_t i = 0; i < m_s.length; ++i) h ^= p[i] + 0x9E3779B9u + (h << 6) + (h >> 2);
   return h;
+}
+
+oru::basic_string_t<char16_t> TesselString::toWString() const {
+  const char16_t* text = c_str();
+  return oru::text::Cast(text, text + m_s.length);
 }
 
 const char16_t* TesselString::c_str() const { return m_s.data ? m_s.data : kEmptyText; }

@@ -61,6 +61,12 @@ result_t Utf8ToUtf16(const char* begin, const char* end, basic_string_t<char16_t
 result_t Utf16ToUtf8(const char16_t* begin, const char16_t* end, basic_string_t<char>& target) noexcept;
 result_t Utf16ToUtf8(const char16_t* begin, const char16_t* end, std::string& target) noexcept;
 
+// A UTF-16 range copied unit by unit into a framework wide string that carries
+// `allocator` (the process heap when null). The copy reports no failure of its own; a
+// failure code of the conversion step throws oru::bad_cast ("bad cast"), and a string
+// that cannot grow throws bad_allocation.
+basic_string_t<char16_t> Cast(const char16_t* begin, const char16_t* end, IAllocator* allocator = nullptr);
+
 // ---- Locale multibyte and UTF-16 ----
 
 // Each multibyte character becomes one UTF-16 unit; a zero byte becomes a 0 unit and

@@ -21,6 +21,13 @@ class cRecordPtr {
 
   IRecord* get() const { return m_record; }
   explicit operator bool() const { return m_record != nullptr; }
+  // Exchanges the held records; nothing is copied or released (a record that moves
+  // hands its data record over this way).
+  void swap(cRecordPtr& other) noexcept {
+    IRecord* held = m_record;
+    m_record = other.m_record;
+    other.m_record = held;
+  }
 
   // Hands the record to the root's release and clears the pointer. Without a root the
   // record cannot be freed and is left as it is.

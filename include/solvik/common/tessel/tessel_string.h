@@ -11,6 +11,11 @@
 
 #include "vesk_platform/tessel_root.h"
 
+namespace oru {
+template <class CharT>
+class basic_string_t;
+}  // namespace oru
+
 namespace tessel {
 
 inline constexpr result_t kNoRoot = 0x8000006B;
@@ -54,6 +59,9 @@ class TesselString {
   bool equals(const char16_t* data, uint32_t length) const;
   bool equals(const TesselString& other) const { return equals(other.c_str(), other.length()); }
   uint32_t hash() const;
+  // The text as a framework wide string on the process heap (oru::text::Cast); null
+  // data is the empty text. Throws oru::bad_cast or bad_allocation.
+  oru::basic_string_t<char16_t> toWString() const;
 
   const char16_t* c_str() const;
   const char16_t* data() const { return m_s.data; }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "solvik/common/tessel/tessel_string.h"
 
@@ -116,6 +117,14 @@ class TesselVector {
     }
     m_bytes += sizeof(T);
     return 0;
+  }
+
+  // Exchanges the blocks of two vectors; nothing is copied, allocated or freed (a record
+  // that takes over another's buffers uses it).
+  void swap(TesselVector& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_bytes, other.m_bytes);
+    std::swap(m_capacityBytes, other.m_capacityBytes);
   }
 
   // Destroys the elements; the block stays.

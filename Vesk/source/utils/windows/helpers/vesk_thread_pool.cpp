@@ -1,25 +1,18 @@
 #include "solvik/common/helpers/thread_pool.h"
 
+#include "solvik/common/oru/result_codes.h"
 #include "solvik/common/tessel/root.h"
 #include "solvik/common/tessel/trace.h"
 
-namespace {
-
-constexpr uint32_t kNotInitialized = 0x8000006B;
-constexpr uint32_t kUnexpected = 0x80000040;
-constexpr int32_t kCodePage8Bit = -12;  // 0xFFFFFFF4
-
-bool failed(uint32_t code) { return (code & 0x80000000u) != 0; }
-
-}  // namespace
+using oru::failed;
 
 uint32_t CVeskThreadPool::create(Holder& holder, uint32_t value1, uint32_t value2, uint32_t value3) {
   holder = nullptr;
   tessel::IRoot* root = tessel::GetRoot();
-  if (!root) return kNotInitialized;
+  if (!root) return oru::eNotInitialized;
   void* object = nullptr;
   uint32_t result = root->second()->CreateObject(&object, tessel::kIidThreadPool, tessel::kPluginThreadPool, 0);
-  if (failed(result) || !object) return failed(result) ? result : kUnexpected;
+  if (failed(result) || !object) return failed(result) ? result : oru::eUnexpected;
   holder = static_cast<tessel::IThreadPoolObject*>(object);
 
   const uint32_t three = 3;
@@ -29,7 +22,7 @@ uint32_t CVeskThreadPool::create(Holder& holder, uint32_t value1, uint32_t value
   holder->SetPropertyU32(kPropertyValue3, value3);
   holder->SetPropertyBool(kPropertyFlagSet, true);
   holder->SetPropertyBool(kPropertyFlagClear, false);
-  holder->SetPropertyString(kPropertyName, "VESK", kCodePage8Bit);
+  holder->SetPropertyString(kPropertyName, "VESK", tessel::kCodePage8Bit);
 
   result = holder->FinishCreation();
   if (failed(result)) {
@@ -40,12 +33,12 @@ uint32_t CVeskThreadPool::create(Holder& holder, uint32_t value1, uint32_t value
 }
 
 uint32_t CVeskThreadPool::AddTask(Holder& holder, Callback callback, const void* data) {
-  if (!holder) return kNotInitialized;
+  if (!holder) return oru::eNotInitialized;
   uint32_t taskId = 0;  // the framework's; not needed afterwards
   uint32_t result = holder->AddTask(&taskId, callback, data, 4, 0);
   if (failed(result)) {
     tessel::Trace(tessel::GetRoot(), 300, "vesk\tCVeskThreadPool::AddTask: AddTask FAIL");
-    return kUnexpected;
+    return oru::eUnexpected;
   }
   return 0;
 }

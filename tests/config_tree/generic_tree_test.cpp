@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "config_tree/test_item.h"
+#include "config_tree/tree_links.h"
+#include "support/vesk_test.h"
+
+namespace treetest {
+namespace {
+
+using solvik::vesk::CTreeBase;
+
+// The tree with its own index in reach.
+class Tree : public TestTree {
+ public:
+  using TestTree::specialIndex;
+};
+
+class GenericTreeTest : public vesktest::VeskTest {
+ protected:
+  void SetUp() override {
+    VeskTest::SetUp();
+    tree_ = std::make_unique<Tree>();
+  }
+  void TearDown() override {
+    tree_.reset();
+    EXPECT_EQ(TestItem::live.load(), 0) << "items left alive";
+    EXPECT_EQ(CTreeBase<TestItem>::liveNodes(), 0) << "nodes left alive";
+    VeskTest::TearDown();
+  }
+
+  Tree& tree() { return *tree_; }
+
+  // root(1) { a(2) { a1(4), a2(5) }, b(3) }
+  void buildSmall() {
+    root_ = tree().insertChild(nullptr, makeItem(1, 1, u"root")).node();
+    a_ = tree().appendChild(root_, makeItem(2, 1, u"a")).node();
+    b_ = tree().appendChild(root_, makeItem(3, 1, u"b")).node();
+    a1_ = tree().appendChild(a_, makeItem(4, 2, u"a1")).node();
+    a2_ = tree().appendChild(a_, makeItem(5, 2, u"a2")).node();
+    ASSERT_TRUE(linksHold(tree()));
+  }
+
+  std::vector<uint32_t> preOrderIds() const {
+    std::vector<uint32_t> ids;
+    for (auto it = tree_->begin(); tree_->is_valid(it); ++it) ids.push_back(it->id);
+    return ids;
+  }
+
+  static std::vector<uint32_t> ids(const std::deque<ItemPtr>& items) {
+    std::vector<uint32_t> out;
+    for (auto& item : items) out.push_back(item->id);
+    return out;
+  }
+
+  std::unique_ptr<Tree> tree_;
+  Tree::Node* root_ = nullptr;
+  Tree::Node* a_ = nullptr;
+  Tree::Node* b_ = nullptr;
+  Tree::Node* a1_ = nullptr;
+  Tree::Node* a2_ = nullptr;
+};
+
+TEST_F(GenericTreeTest, EmptyTreeHasOnlyTheSentinels) {
+  EXPECT_TRUE(tree().empty());
+  EXPECT_FALSE(tree().is_valid(tree().begin()));
+  EXPECT_FALSE(tree().is_valid(tree().headNode()));
+  EXPECT_FALSE(tree().is_valid(tree().feetNode()));
+  EXPECT_EQ(tree().begin(), tree().end());
+  EXPECT_TRUE(linksHold(tree()));
+  EXPECT_EQ(CTreeBase<TestItem>::liveNodes(), 2);
+}
+
+TEST_F(GenericTreeTest, PreOrderVisitsChildrenBeforeTheNextSibling) {
+  buildSmall();
+  EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3}));
+  auto it = Tree::pre_order_iterator(a_);
+  it.skip_children();
+  ++it;
+  EXPECT_EQ(it.node(), b_);
+}
+
+TEST_F(GenericTreeTest, InsertWithNullPositionAppendsAtTheEndOfTheTopLevel) {
+  auto first = tree().insertChild(nullptr, makeItem(10, 10, u"x"));
+  auto second = tree().insertChild(nullptr, makeItem(11, 11, u"y"));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(tree().begin(), first);
+  EXPECT_EQ(second.node()->next_sibling, tree().feetNode());
+  EXPECT_EQ(first.node()->prev_sibling, tree().headNode());
+  // In front of a first child: the parent's first child follows.
+  auto child = tree().appendChild(first.node(), makeItem(12, 10, u"c"));
+  auto front = tree().insertChild(child.node(), makeItem(13, 10, u"d"));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(first.node()->first_child, front.node());
+  EXPECT_EQ(first.node()->last_child, child.node());
+  EXPECT_EQ(front.node()->parent, first.node());
+}
+
+TEST_F(GenericTreeTest, EraseFixesTheParentsChildLinks) {
+  buildSmall();
+  // Last child: the previous sibling becomes the last child.
+  auto following = tree().erase(Tree::pre_order_iterator(a2_));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(following.node(), b_);
+  EXPECT_EQ(a_->last_child, a1_);
+  EXPECT_EQ(a1_->next_sibling, nullptr);
+  // Only child: no children left.
+  following = tree().erase(Tree::pre_order_iterator(a1_));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(following.node(), b_);
+  EXPECT_EQ(a_->first_child, nullptr);
+  EXPECT_EQ(a_->last_child, nullptr);
+  // The last top-level subtree is followed by feet.
+  following = tree().erase(Tree::pre_order_iterator(root_));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(following.node(), tree().feetNode());
+  EXPECT_TRUE(tree().empty());
+  EXPECT_EQ(tree().cacheSizeNoLock(), 0u);
+}
+
+TEST_F(GenericTreeTest, EraseTakesTheWholeSubtreeOutOfCacheAndIndexes) {
+  buildSmall();
+  tree().specialIndex().calls.clear();
+  tree().erase(Tree::pre_order_iterator(a_));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 3}));
+  for (uint32_t id : {2u, 4u, 5u}) EXPECT_FALSE(tree().getItem(id)) << id;
+  EXPECT_TRUE(tree().getItem(3));
+  using Call = std::pair<char, uint32_t>;
+  EXPECT_EQ(tree().specialIndex().calls, (std::vector<Call>{{'-', 2}, {'-', 4}, {'-', 5}}));
+}
+
+TEST_F(GenericTreeTest, EraseOfAnInvalidIteratorClearsTheCachesOnly) {
+  buildSmall();
+  tree().specialIndex().calls.clear();
+  auto back = tree().erase(tree().end());
+  EXPECT_EQ(back, tree().end());
+  EXPECT_EQ(traceTexts(400), (std::vector<std::string>{"vesk\tclean up tree items cache"}));
+  EXPECT_EQ(tree().specialIndex().calls, (std::vector<std::pair<char, uint32_t>>{{'c', 0}}));
+  EXPECT_FALSE(tree().getItem(1));
+  EXPECT_EQ(tree().cacheSizeNoLock(), 0u);
+  EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3}));
+  EXPECT_TRUE(linksHold(tree()));
+}
+
+TEST_F(GenericTreeTest, ParentIdsRunFromTheItemUpward) {
+  buildSmall();
+  struct Case {
+    uint32_t id;
+    std::vector<uint32_t> expected;
+  } cases[] = {{1, {1}}, {2, {2, 1}}, {5, {5, 2, 1}}, {99, {}}};
+  for (const Case& c : cases) {
+    std::deque<uint32_t> out{77};
+    tree().getParentIds(c.id, out);
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), c.expected) << c.id;
+    std::deque<ItemPtr> items;
+    tree().getParents(c.id, items);
+    EXPECT_EQ(ids(items), c.expected) << c.id;
+  }
+}
+
+TEST_F(GenericTreeTest, ChildrenInBothForms) {
+  buildSmall();
+  std::deque<ItemPtr> out;
+  tree().getChildren(1, out);
+  EXPECT_EQ(ids(out), (std::vector<uint32_t>{2, 4, 5, 3}));
+  tree().getChildren(1, false, out);
+  EXPECT_EQ(ids(out), (std::vector<uint32_t>{2, 3}));
+  tree().getChildren(1, true, out);
+  EXPECT_EQ(ids(out), (std::vector<uint32_t>{2, 4, 5, 3}));
+  tree().getChildren(2, out);
+  EXPECT_EQ(ids(out), (std::vector<uint32_t>{4, 5}));
+  tree().getChildren(4, out);
+  EXPECT_TRUE(out.empty());
+  tree().getChildren(99, true, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(GenericTreeTest, NodeKeptOutOfTheCacheIsInTheTreeAndInTheIndex) {
+  buildSmall();
+  tree().specialIndex().calls.clear();
+  auto node = tree().appendChild(b_, makeItem(6, 3, u"tpl", 0x10000));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_FALSE(tree().getItem(6));
+  EXPECT_FALSE(tree().isCachedNoLock(node.node()));
+  EXPECT_EQ(preOrderIds().back(), 6u);
+  EXPECT_EQ(tree().specialIndex().calls, (std::vector<std::pair<char, uint32_t>>{{'+', 6}}));
+  // Not found by name either: the name key holds only cached nodes.
+  EXPECT_FALSE(tree().findByName(u"tpl", [](const ItemPtr&) { return true; }));
+  std::deque<uint32_t> none;
+  tree().getParentIds(6, none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(GenericTreeTest, ErasingADuplicateKeepsTheFirstNodesEntry) {
+  buildSmall();
+  auto duplicate = tree().appendChild(b_, makeItem(4, 3, u"dup"));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_FALSE(tree().isCachedNoLock(duplicate.node()));
+  EXPECT_EQ(tree().getItem(4)->name, u"a1");
+  std::deque<uint32_t> parents;
+  tree().getParentIds(4, parents);
+  EXPECT_EQ(std::vector<uint32_t>(parents.begin(), parents.end()), (std::vector<uint32_t>{4, 2, 1}));
+
+  tree().erase(duplicate);
+  ASSERT_TRUE(linksHold(tree()));
+  ASSERT_TRUE(tree().getItem(4));
+  EXPECT_EQ(tree().getItem(4)->name, u"a1");
+  EXPECT_TRUE(tree().findByName(u"a1", [](const ItemPtr&) { return true; }));
+}
+
+TEST_F(GenericTreeTest, SameNamesAreAllInTheNameKey) {
+  buildSmall();
+  tree().appendChild(b_, makeItem(7, 3, u"twin"));
+  tree().appendChild(b_, makeItem(8, 3, u"twin"));
+  tree().appendChild(a_, makeItem(9, 2, u"twin"));
+  ASSERT_TRUE(linksHold(tree()));
+  std::vector<uint32_t> seen;
+  auto none = tree().findByName(u"twin", [&seen](const ItemPtr& item) {
+    seen.push_back(item->id);
+    return false;
+  });
+  EXPECT_FALSE(none);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<uint32_t>{7, 8, 9}));
+  // The first candidate that passes is returned.
+  auto hit = tree().findByName(u"twin", [](const ItemPtr& item) { return item->id != 7 && item->id != 9; });
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, 8u);
+  EXPECT_FALSE(tree().findByName(u"nobody", [](const ItemPtr&) { return true; }));
+}
+
+TEST_F(GenericTreeTest, NameKeyIsTheNameTheNodeEnteredWith) {
+  buildSmall();
+  ItemPtr item = tree().getItem(3);
+  item->name = u"renamed";
+  // The entry keeps the name it was hashed with; nothing is recomputed from the item.
+  EXPECT_EQ(tree().findByName(u"b", [](const ItemPtr&) { return true; }), item);
+  EXPECT_FALSE(tree().findByName(u"renamed", [](const ItemPtr&) { return true; }));
+  tree().erase(Tree::pre_order_iterator(b_));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_FALSE(tree().findByName(u"b", [](const ItemPtr&) { return true; }));
+  EXPECT_EQ(item->refs.load(), 1u);
+}
+
+TEST_F(GenericTreeTest, MoveSubtreeRelinksAndReindexes) {
+  buildSmall();
+  ItemPtr a = tree().getItem(2);
+  tree().specialIndex().calls.clear();
+  auto moved = tree().moveSubtree(a_, b_);
+  ASSERT_TRUE(tree().is_valid(moved));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 3, 2, 4, 5}));
+  EXPECT_EQ(moved.item(), a);
+  EXPECT_EQ(moved.node()->parent, b_);
+  std::deque<uint32_t> parents;
+  tree().getParentIds(5, parents);
+  EXPECT_EQ(std::vector<uint32_t>(parents.begin(), parents.end()), (std::vector<uint32_t>{5, 2, 3, 1}));
+  using Call = std::pair<char, uint32_t>;
+  EXPECT_EQ(tree().specialIndex().calls,
+            (std::vector<Call>{{'-', 2}, {'-', 4}, {'-', 5}, {'+', 2}, {'+', 4}, {'+', 5}}));
+  // Items are shared, not copied: one reference from the tree, one here.
+  EXPECT_EQ(a->refs.load(), 2u);
+}
+
+TEST_F(GenericTreeTest, MoveIntoItsOwnSubtreeMovesNothing) {
+  buildSmall();
+  for (Tree::Node* target : {a_, a1_}) {
+    auto moved = tree().moveSubtree(a_, target);
+    EXPECT_FALSE(tree().is_valid(moved));
+    ASSERT_TRUE(linksHold(tree()));
+    EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3}));
+  }
+}
+
+TEST_F(GenericTreeTest, ReplacePutsTheSourceSubtreeInThePositionsPlace) {
+  buildSmall();
+  // Structural operations only, so the cache never hears of x.
+  auto x = tree().append_child(b_, makeItem(20, 3, u"x"));
+  tree().append_child(x.node(), makeItem(21, 20, u"x1"));
+  // Structural only: the cache is not touched.
+  auto replaced = tree().replace(x.node(), a_);
+  ASSERT_TRUE(tree().is_valid(replaced));
+  EXPECT_EQ(replaced.node()->parent, b_);
+  EXPECT_EQ(b_->first_child, replaced.node());
+  EXPECT_EQ(b_->last_child, replaced.node());
+  EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3, 2, 4, 5}));
+  EXPECT_EQ(tree().getItem(2)->refs.load(), 3u);  // two nodes and the pointer here
+  // Put the cache back in step before the checker looks: erase the copy through the
+  // tree (its nodes have no entries of their own, so the originals keep theirs).
+  tree().erase(replaced);
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_TRUE(tree().getItem(4));
+}
+
+TEST_F(GenericTreeTest, NextFreeIdComparesUnsigned) {
+  struct Case {
+    std::vector<uint32_t> ids;
+    uint32_t start;
+    uint32_t expected;
+  } cases[] = {
+      {{}, 0x40000000, 0x40000000},
+      {{1, 5, 3}, 0, 6},
+      {{1, 0x80000007, 120}, 0, 0x80000008},
+      {{0x40000005, 2}, 0x40000000, 0x40000006},
+      {{7, 8}, 100, 100},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    if (!c.ids.empty()) {
+      auto top = t.insertChild(nullptr, makeItem(c.ids[0], 0, u"t"));
+      for (size_t i = 1; i < c.ids.size(); ++i) t.appendChild(top.node(), makeItem(c.ids[i], 0, u"n"));
+    }
+    EXPECT_EQ(t.nextFreeId(c.start), c.expected);
+  }
+}
+
+TEST_F(GenericTreeTest, DestroyingTheTreeReleasesEveryItem) {
+  buildSmall();
+  ItemPtr kept = tree().getItem(5);
+  tree_.reset();
+  EXPECT_EQ(TestItem::live.load(), 1);
+  EXPECT_EQ(kept->refs.load(), 1u);
+  EXPECT_EQ(CTreeBase<TestItem>::liveNodes(), 0);
+}
+
+// Readers take the lock shared once per query; a writer edits under the exclusive hold.
+// With the nesting check on (checked builds) a nested hold would abort the run.
+TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
+  buildSmall();
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      std::deque<uint32_t> ids;
+      std::deque<ItemPtr> items;
+      while (!stop.load()) {
+        tree().getParentIds(5, ids);
+        tree().getChildren(1, items);
+        if (ItemPtr item = tree().getItem(4)) {
+          EXPECT_EQ(item->id, 4u);
+        }
+        tree().findByName(u"a2", [](const ItemPtr& item) { return item->id == 5; });
+        {
+          Tree::SharedHolder hold(tree());
+          tree().getItemNoLock(2);
+          tree().nextFreeIdNoLock(0);
+        }
+        reads.fetch_add(1);
+      }
+    });
+  }
+  for (int round = 0; round < 300; ++round) {
+    Tree::ExclusiveHolder hold(tree());
+    auto node = tree().findNodeNoLock(2);
+    tree().moveSubtree(node, round % 2 ? root_ : b_);
+    auto extra = tree().appendChild(root_, makeItem(100 + round, 1, u"extra"));
+    tree().erase(extra);
+    EXPECT_TRUE(linksHold(tree()));
+  }
+  while (reads.load() < 30) std::this_thread::yield();
+  stop = true;
+  for (auto& t : readers) t.join();
+#if VESK_CHECKED_BUILD
+  EXPECT_EQ(solvik::lockNestingReports(), 0u);
+#endif
+  EXPECT_EQ(tree().lock().value(), 0u);
+}
+
+}  // namespace
+}  // namespace treetest
