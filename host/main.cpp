@@ -10,6 +10,7 @@
 #include "platform/oru/control.h"
 #include "platform/tessel/control.h"
 #include "platform/windows/control.h"
+#include "platform/windows/system_control.h"
 
 namespace {
 
@@ -26,11 +27,13 @@ int main(int argc, char** argv) {
 
   winsim::reset();
   winsim::setProcessorCount(4);
+  winsim::os::setVersion(6, 1);
   orusim::reset();
   tesselsim::reset();
   tesselsim::setTraceEcho(400);
-  std::printf("vesk-host: machine ready (4 processors), framework root at %p\n",
+  std::printf("vesk-host: machine ready (Windows 6.1, 4 processors), framework root at %p\n",
               static_cast<void*>(tesselsim::root()));
+  uint32_t blocksBefore = winsim::heapLiveBlocks();
 
   void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
@@ -38,6 +41,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("vesk-host: loaded %s\n", modulePath.c_str());
+  // The module's start-up ran inside dlopen: one version query, and the default process
+  // access record on the process heap.
+  std::printf("vesk-host: start-up asked the OS version %u time(s), holds %d process-heap block(s)\n",
+              winsim::os::versionCalls(), static_cast<int>(winsim::heapLiveBlocks() - blocksBefore));
 
   using CanUnload = uint32_t (*)();
   auto canUnload = reinterpret_cast<CanUnload>(dlsym(module, "oruCanUnloadModule"));
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
               answer == 0 ? "no live objects, the module may be unloaded" : "objects alive, the module stays");
 
   dlclose(module);
-  std::printf("vesk-host: module unloaded\n");
-  return 0;
+  uint32_t left = winsim::heapLiveBlocks() - blocksBefore;
+  std::printf("vesk-host: module unloaded, %u process-heap block(s) left\n", left);
+  return left == 0 ? 0 : 4;
 }

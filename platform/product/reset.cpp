@@ -1,29 +1,19 @@
-#include <mutex>
-#include <vector>
-
 #include "platform/product/control.h"
 #include "platform/product/product_state.h"
+#include "platform/reset_hook_list.h"
 
 namespace productsim {
 namespace detail {
 namespace {
 
-struct Hooks {
-  std::mutex lock;
-  std::vector<ResetFunction> functions;
-};
-
-Hooks& hooks() {
-  static Hooks* h = new Hooks;
+platformsim::ResetHookList& hooks() {
+  static auto* h = new platformsim::ResetHookList;
   return *h;
 }
 
 }  // namespace
 
-void addResetHook(ResetFunction function) {
-  std::lock_guard<std::mutex> g(hooks().lock);
-  hooks().functions.push_back(function);
-}
+void addResetHook(ResetFunction function) { hooks().add(function); }
 
 product::result_t handBack(product::TextOut* out, std::u16string_view text) {
   if (!out) return 0x80000046;
@@ -32,13 +22,6 @@ product::result_t handBack(product::TextOut* out, std::u16string_view text) {
 
 }  // namespace detail
 
-void reset() {
-  std::vector<detail::ResetFunction> functions;
-  {
-    std::lock_guard<std::mutex> g(detail::hooks().lock);
-    functions = detail::hooks().functions;
-  }
-  for (auto f : functions) f();
-}
+void reset() { detail::hooks().runAll(); }
 
 }  // namespace productsim

@@ -1,4 +1,5 @@
 #include "platform/tessel/descriptor_walker.h"
+#include "platform/tessel/formatter.h"
 
 #include <cstring>
 
@@ -31,32 +32,7 @@ uint32_t scalarWidth(uint32_t kind) {
   }
 }
 
-std::string utf8(const char16_t* p, uint32_t n) {
-  std::string out;
-  for (uint32_t i = 0; i < n; ++i) {
-    char32_t c = p[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const char16_t* p, uint32_t n) { return utf16ToUtf8(p, n); }
 
 std::string scalarText(uint32_t kind, const void* at) {
   switch (kind) {

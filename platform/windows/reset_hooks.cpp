@@ -1,35 +1,16 @@
 #include "platform/windows/reset_hooks.h"
 
-#include <mutex>
-#include <vector>
+#include "platform/reset_hook_list.h"
 
 namespace winsim::detail {
 namespace {
-
-struct Hooks {
-  std::mutex lock;
-  std::vector<ResetFunction> functions;
-};
-
-Hooks& hooks() {
-  static Hooks* h = new Hooks;
+platformsim::ResetHookList& hooks() {
+  static auto* h = new platformsim::ResetHookList;
   return *h;
 }
-
 }  // namespace
 
-void addResetHook(ResetFunction function) {
-  std::lock_guard<std::mutex> g(hooks().lock);
-  hooks().functions.push_back(function);
-}
-
-void runResetHooks() {
-  std::vector<ResetFunction> functions;
-  {
-    std::lock_guard<std::mutex> g(hooks().lock);
-    functions = hooks().functions;
-  }
-  for (auto f : functions) f();
-}
+void addResetHook(ResetFunction function) { hooks().add(function); }
+void runResetHooks() { hooks().runAll(); }
 
 }  // namespace winsim::detail

@@ -1,10 +1,9 @@
-#include "config/AnswersCache.h"
-
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/AnswersCache.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 #include "support/vesk_test.h"
 
@@ -71,7 +70,8 @@ TEST_P(AnswersExpiryTest, LiveAtTheExpiryExpiredOneTickLater) {
   at(span + 1);
   tesselsim::clearTrace();
   EXPECT_EQ(lookup(10, 20, 0), 0xDEADu);
-  EXPECT_EQ(traceTexts(400), std::vector<std::string>{"vesk\tget answer: expired, pid=10, res=20, answer=00000002, action=0"});
+  EXPECT_EQ(traceTexts(400),
+            std::vector<std::string>{"vesk\tget answer: expired, pid=10, res=20, answer=00000002, action=0"});
   EXPECT_TRUE(traceTexts(350).empty()) << "an expired entry is found, not missing";
 
   // The expired entry stays until the next answer for its key replaces it.

@@ -334,6 +334,9 @@ TEST_F(GenericTreeTest, DestroyingTheTreeReleasesEveryItem) {
 // With the nesting check on (checked builds) a nested hold would abort the run.
 TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
   buildSmall();
+#if VESK_CHECKED_BUILD
+  const uint32_t reports = solvik::lockNestingReports();
+#endif
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> reads{0};
   std::vector<std::thread> readers;
@@ -369,7 +372,7 @@ TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
   stop = true;
   for (auto& t : readers) t.join();
 #if VESK_CHECKED_BUILD
-  EXPECT_EQ(solvik::lockNestingReports(), 0u);
+  EXPECT_EQ(solvik::lockNestingReports(), reports);
 #endif
   EXPECT_EQ(tree().lock().value(), 0u);
 }

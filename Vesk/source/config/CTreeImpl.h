@@ -232,8 +232,10 @@ class CTreeImpl : public CTreeBase<T> {
   // ---- upkeep (the caller holds the lock exclusively) ----
 
   // New last child of `parent`: it enters the cache unless its item is kept out of it,
-  // then the item type's own indexes see it.
+  // then the item type's own indexes see it. An invalid parent appends nothing and
+  // gives a null iterator.
   pre_order_iterator appendChild(Node* parent, item_ptr item) {
+    if (!this->is_valid(parent)) return pre_order_iterator();
     pre_order_iterator it = Base::append_child(parent, std::move(item));
     enter(it.node());
     return it;

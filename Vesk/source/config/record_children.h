@@ -29,7 +29,9 @@ struct TakeBuffers {};
 template <class T>
 class RecordChildren {
  public:
-  static constexpr uint32_t kMaxCount = 0xFFFFFFFFu / sizeof(T);
+  // The largest count whose byte size fits in 32 bits (a function: T is still
+  // incomplete where the vector is declared as a member of T's fields).
+  static constexpr uint32_t maxCount() { return 0xFFFFFFFFu / sizeof(T); }
 
   RecordChildren() noexcept = default;
   RecordChildren(const RecordChildren&) = delete;
@@ -63,9 +65,9 @@ class RecordChildren {
     tessel::result_t copied = 0;
     if (size() == capacity()) {
       uint32_t count = size();
-      if (count == kMaxCount) return tessel::kOutOfMemory;
+      if (count == maxCount()) return tessel::kOutOfMemory;
       uint64_t grown = count ? uint64_t(count) * 2 : 1;
-      if (grown > kMaxCount) grown = kMaxCount;
+      if (grown > maxCount()) grown = maxCount();
       // The copy goes into the new block before the old one is touched, so a source
       // inside this vector is still there to be copied.
       if (tessel::result_t r = grow(static_cast<uint32_t>(grown), &source, &copied)) return r;
@@ -84,8 +86,8 @@ class RecordChildren {
     if (size() == capacity()) {
       uint32_t count = size();
       uint64_t grown = count ? uint64_t(count) * 2 : 1;
-      if (grown > kMaxCount) grown = kMaxCount;
-      r = count == kMaxCount ? tessel::kOutOfMemory : grow(static_cast<uint32_t>(grown), nullptr, nullptr);
+      if (grown > maxCount()) grown = maxCount();
+      r = count == maxCount() ? tessel::kOutOfMemory : grow(static_cast<uint32_t>(grown), nullptr, nullptr);
     }
     if (code) *code = r;
     if (r) return nullptr;
@@ -153,7 +155,7 @@ class RecordChildren {
   // are ended, the old block is freed and the links below the moved elements re-set.
   tessel::result_t grow(uint32_t n, const T* extra, tessel::result_t* copied) {
     if (n <= capacity() && !extra) return 0;
-    if (n > kMaxCount) return tessel::kOutOfMemory;
+    if (n > maxCount()) return tessel::kOutOfMemory;
     void* raw = nullptr;
     if (tessel::result_t r = tessel::AllocateRecordMemory(&raw, n * uint32_t(sizeof(T)))) return r;
     T* block = static_cast<T*>(raw);

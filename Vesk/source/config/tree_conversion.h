@@ -15,7 +15,8 @@
 //   static Record* findById(Record& below, uint32_t id); // the record itself included
 //   static result_t clearChildren(Record&);
 //   static result_t writeRoot(Record& destination, const Record& root);
-//   static void takeRoot(Record& parent, const Record& root);  // a child standing for the root
+//   static result_t takeRoot(Record& parent, const Record& root);  // a child standing for
+//                                                                  // the root (or void)
 //   static result_t appendCopy(Record& parent, const Record& child);  // holder link set
 //   static void placedElsewhere(Record& receiver, const Record& child);
 //
@@ -24,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "config/CTreeImpl.h"
 #include "solvik/common/tessel/root.h"
@@ -109,7 +111,10 @@ class CTreeConversion {
       const uint32_t parentId = Traits::recordParentId(written);
       Record* received = nullptr;
       if (id == Traits::kRootId && parentId == Traits::kRootId) {
-        Traits::takeRoot(parent, written);
+        if constexpr (std::is_void_v<decltype(Traits::takeRoot(parent, written))>)
+          Traits::takeRoot(parent, written);
+        else
+          keep(first, Traits::takeRoot(parent, written));
       } else if (parentId == Traits::recordId(parent)) {
         received = appendTo(parent, written, first);
       } else if (Record* holder = Traits::findById(parent, parentId)) {

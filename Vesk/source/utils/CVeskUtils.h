@@ -7,8 +7,16 @@
 #include <string>
 
 #include "solvik/common/oru/string.h"
+#include "vesk_platform/oru_interfaces.h"
+
+namespace product {
+class IIo;
+class IModuleInfo;
+}  // namespace product
 
 namespace solvik::vesk {
+
+class FileWhitelistStatusHelpers;
 
 class CVeskUtils {
  public:
@@ -22,6 +30,16 @@ class CVeskUtils {
   static oru::basic_string_t<char16_t> utf8ToWide(const oru::basic_string_t<char>& text,
                                                    oru::IAllocator* allocator = nullptr);
   static std::u16string utf8ToWString(const oru::basic_string_t<char>& text);
+
+  // An IO object for reading a module's existing file, through the module's IO
+  // creator (0x80000046 for no module information). A failed step is traced through
+  // the helpers' tracer and its code returned; *io holds one reference only on success.
+  static oru::result_t CreateIoFromModuleInfo(const FileWhitelistStatusHelpers& helpers,
+                                              product::IModuleInfo* moduleInfo, product::IIo** io);
+  // The same from the module information when given, else from the module the helpers'
+  // provider finds for `path` (0x80000046 for neither).
+  static oru::result_t CreateFileIo(const FileWhitelistStatusHelpers& helpers, const char16_t* path,
+                                    product::IModuleInfo* moduleInfo, product::IIo** io);
 };
 
 }  // namespace solvik::vesk

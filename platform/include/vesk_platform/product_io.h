@@ -54,8 +54,8 @@ class IIoCreator : public oru::IObject {
  public:
   static constexpr oru::iid_t iid = kIidIoCreator;
   // place 3: opens the module's file; one reference in *io on success.
-  virtual oru::result_t CreateIo(uint32_t accessMode, uint32_t shareMode, uint32_t disposition,
-                                 uint32_t fileAttributes, IIo** io) = 0;
+  virtual oru::result_t CreateIo(uint32_t accessMode, uint32_t shareMode, uint32_t disposition, uint32_t fileAttributes,
+                                 IIo** io) = 0;
 
  protected:
   ~IIoCreator() = default;

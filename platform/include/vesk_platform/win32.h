@@ -56,6 +56,15 @@ static_assert(sizeof(void*) == 4, "the module is built for 32-bit x86");
 
 #define HEAP_ZERO_MEMORY 0x00000008u
 
+// File attributes.
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;

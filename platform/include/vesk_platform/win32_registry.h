@@ -66,28 +66,6 @@ typedef HKEY* PHKEY;
 #define MAX_PATH 260
 #endif
 
-// File attributes (the same numbers wherever they are declared).
-#ifndef FILE_ATTRIBUTE_READONLY
-#define FILE_ATTRIBUTE_READONLY 0x00000001u
-#endif
-#ifndef FILE_ATTRIBUTE_HIDDEN
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
-#endif
-#ifndef FILE_ATTRIBUTE_SYSTEM
-#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
-#endif
-#ifndef FILE_ATTRIBUTE_DIRECTORY
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
-#endif
-#ifndef FILE_ATTRIBUTE_ARCHIVE
-#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
-#endif
-#ifndef FILE_ATTRIBUTE_NORMAL
-#define FILE_ATTRIBUTE_NORMAL 0x00000080u
-#endif
-#ifndef INVALID_FILE_ATTRIBUTES
-#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
-#endif
 
 // ---- system version ----
 

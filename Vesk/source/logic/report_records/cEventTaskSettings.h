@@ -1,12 +1,13 @@
 // The task settings of an event (0xF5100), embedded in every event record and never
 // written by this component: it is built with its defaults, copied and destroyed.
-// Levels: 0x600 (eight words), 0x200 (a held record and a word), 0xF5200 (nine words)
-// and its own fields.
+// Levels: the task settings record's 0x600 (eight words) and 0x200 (a held record and a
+// word), then 0xF5200 (nine words) and its own fields.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "config/cTaskSettings.h"
 #include "logic/report_records/report_items.h"
 #include "solvik/common/tessel/record.h"
 #include "solvik/common/tessel/record_ptr.h"
@@ -14,21 +15,6 @@
 #include "solvik/common/tessel/tessel_vector.h"
 
 namespace solvik::vesk {
-
-// Level 0x600, at 0x08.
-struct TaskSettingsWordsFields {
-  uint32_t m_taskWords[8] = {};  // 0x08 - 0x24
-};
-static_assert(sizeof(TaskSettingsWordsFields) == 32);
-
-// Level 0x200, at 0x28.
-struct TaskSettingsHeldFields {
-  tessel::cRecordPtr m_taskRecord;  // 0x28
-  uint32_t m_taskWord = 1;          // 0x2c
-};
-static_assert(sizeof(TaskSettingsHeldFields) == 8);
-static_assert(offsetof(TaskSettingsHeldFields, m_taskRecord) == 0x28 - 0x28);
-static_assert(offsetof(TaskSettingsHeldFields, m_taskWord) == 0x2c - 0x28);
 
 // Level 0xF5200, at 0x30.
 struct EventTaskSettingsBaseFields {
@@ -38,20 +24,21 @@ static_assert(sizeof(EventTaskSettingsBaseFields) == 36);
 
 // Level 0xF5100, at 0x54.
 struct EventTaskSettingsFields {
-  uint32_t m_words54[19] = {4, 15, 0xFFFF, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 100, 0, 1, 0};  // 0x54 - 0x9c
-  tessel::TesselVector<cNamedValueItem> m_valuesA0;  // 0xa0
-  uint32_t m_wordAC = 0;                             // 0xac
-  tessel::TesselVector<cNamedValueItem> m_valuesB0;  // 0xb0
-  uint32_t m_wordBC = 0;                             // 0xbc
-  tessel::TesselVector<cNamedIdItem> m_idsC0;        // 0xc0
-  uint32_t m_wordsCC[3] = {0, 0, 1};                 // 0xcc - 0xd4
-  tessel::cRecordPtr m_recordD8;                     // 0xd8: a record of type 0xF1A00
-  uint32_t m_wordsDC[8] = {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0};                  // 0xdc - 0xf8
-  tessel::TesselString m_textFC;                                               // 0xfc
+  // 0x54 - 0x9c
+  uint32_t m_words54[19] = {4, 15, 0xFFFF, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 100, 0, 1, 0};
+  tessel::TesselVector<cNamedValueItem> m_valuesA0;                          // 0xa0
+  uint32_t m_wordAC = 0;                                                     // 0xac
+  tessel::TesselVector<cNamedValueItem> m_valuesB0;                          // 0xb0
+  uint32_t m_wordBC = 0;                                                     // 0xbc
+  tessel::TesselVector<cNamedIdItem> m_idsC0;                                // 0xc0
+  uint32_t m_wordsCC[3] = {0, 0, 1};                                         // 0xcc - 0xd4
+  tessel::cRecordPtr m_recordD8;                                             // 0xd8: a record of type 0xF1A00
+  uint32_t m_wordsDC[8] = {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0};                // 0xdc - 0xf8
+  tessel::TesselString m_textFC;                                             // 0xfc
   uint32_t m_words108[15] = {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 15, 1, 0};  // 0x108 - 0x140
-  uint8_t m_bytes144[3] = {1, 0, 0};                                          // 0x144 - 0x146
-  uint8_t m_pad147[1];                                                        // 0x147: never set
-  tessel::TesselVector<uint32_t> m_words148;                                  // 0x148
+  uint8_t m_bytes144[3] = {1, 0, 0};                                         // 0x144 - 0x146
+  uint8_t m_pad147[1];                                                       // 0x147: never set
+  tessel::TesselVector<uint32_t> m_words148;                                 // 0x148
 };
 static_assert(sizeof(EventTaskSettingsFields) == 0x154 - 0x54);
 static_assert(offsetof(EventTaskSettingsFields, m_valuesA0) == 0xa0 - 0x54);
@@ -68,16 +55,14 @@ static_assert(offsetof(EventTaskSettingsFields, m_bytes144) == 0x144 - 0x54);
 static_assert(offsetof(EventTaskSettingsFields, m_pad147) == 0x147 - 0x54);
 static_assert(offsetof(EventTaskSettingsFields, m_words148) == 0x148 - 0x54);
 
-class cEventTaskSettings : public tessel::cRecord,
-                           public TaskSettingsWordsFields,
-                           public TaskSettingsHeldFields,
+class cEventTaskSettings : public cTaskSettings,
                            public EventTaskSettingsBaseFields,
                            public EventTaskSettingsFields {
  public:
   static constexpr uint32_t kIID = 0xF5100;
   static constexpr uint32_t kBaseIID = 0xF5200;
-  static constexpr uint32_t kTaskSettingsIID = 0x200;
-  static constexpr uint32_t kTaskSettingsBaseIID = 0x600;
+  static constexpr uint32_t kTaskSettingsIID = cTaskSettings::kIID;
+  static constexpr uint32_t kTaskSettingsBaseIID = cTaskSettingsBase::kIID;
   static constexpr uint32_t kSize = 340;
 
   cEventTaskSettings() { setHeader(1); }
@@ -95,11 +80,10 @@ class cEventTaskSettings : public tessel::cRecord,
   uint32_t getSize() const override { return kSize; }
 
   // The level copies, each with the levels under it, from any record that has the
-  // level; the first failure is returned after the other fields were copied.
-  static result_t copyTaskSettingsBase(cEventTaskSettings& target, const tessel::IRecord& source);  // 0x600
-  static result_t copyTaskSettings(cEventTaskSettings& target, const tessel::IRecord& source);      // 0x200
+  // level; the first failure is returned after the other fields were copied. The two
+  // task settings levels are cTaskSettingsBase::copyLevel and cTaskSettings::copyLevel.
   static result_t copyEventTaskSettingsBase(cEventTaskSettings& target, const tessel::IRecord& source);  // 0xF5200
-  static result_t copyAll(cEventTaskSettings& target, const tessel::IRecord& source);              // 0xF5100
+  static result_t copyAll(cEventTaskSettings& target, const tessel::IRecord& source);                    // 0xF5100
 };
 static_assert(sizeof(cEventTaskSettings) == cEventTaskSettings::kSize);
 static_assert(alignof(cEventTaskSettings) == 4);

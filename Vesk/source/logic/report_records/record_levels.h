@@ -34,6 +34,12 @@ struct AssignLevel {
   result_t (*copy)(tessel::cRecord& target, const tessel::IRecord& source);
 };
 
+// A level copy of class Target as a row of the level table.
+template <class Target, result_t (*Copy)(Target&, const tessel::IRecord&)>
+result_t levelCopy(tessel::cRecord& target, const tessel::IRecord& source) {
+  return Copy(static_cast<Target&>(target), source);
+}
+
 // The assign convention of the family over a class's levels, its own first and then
 // the lower ones from the top down. A source based on the class's own type is copied
 // whole; otherwise a strict assign fails with 0x800000C0, and a lenient one copies the

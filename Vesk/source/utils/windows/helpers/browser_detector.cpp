@@ -75,8 +75,8 @@ class Held {
 BrowserDetector::BrowserDetector() {
   oru::IServiceLocator* locator = ts_oru::GetSL();
   oru::ObjectPtr<product::IEnvironmentExpander> expander;
-  oru::result_t rc = locator ? locator->GetInterface(product::IEnvironmentExpander::iid, 0, expander.outVoid())
-                             : oru::eNotInitialized;
+  oru::result_t rc =
+      locator ? locator->GetInterface(product::IEnvironmentExpander::iid, 0, expander.outVoid()) : oru::eNotInitialized;
   if (oru::failed(rc) || !expander) {
     expander.detach();  // a refusal hands out nothing to release
     throw oru::ResultCodeException(u"Cannot get environment.", kHelpersSource, kEnvironmentLine,
@@ -180,6 +180,12 @@ bool BrowserDetector::getDefaultBrowser(oru::wstring_t& out) {
     m_cachedPath.swap(cachedPath);
   }
   return !out.empty();
+}
+
+void BrowserDetector::cachedPair(std::u16string& command, oru::wstring_t& path) {
+  Held<Lock> held(m_lock);
+  command = m_cachedCommand;
+  path = m_cachedPath;
 }
 
 bool IsBrowser(const oru::wstring_t& imagePath, BrowserDetector& detector) {

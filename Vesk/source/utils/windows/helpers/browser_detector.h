@@ -38,11 +38,14 @@ class BrowserDetector {
   static bool expandPath(product::IEnvironmentExpander* expander, const char16_t* path, oru::wstring_t& out);
 
   // Each path of the table that expands is traced and appended to `list`, in order.
-  static void FillExpandedPaths(product::IEnvironmentExpander* expander, const char16_t* const* paths,
-                                uint32_t count, std::vector<oru::wstring_t>& list);
+  static void FillExpandedPaths(product::IEnvironmentExpander* expander, const char16_t* const* paths, uint32_t count,
+                                std::vector<oru::wstring_t>& list);
 
   // The expanded browser paths, fixed after construction.
   const std::vector<oru::wstring_t>& paths() const { return m_paths; }
+
+  // Copies of the cached command and program, taken together (diagnostics).
+  void cachedPair(std::u16string& command, oru::wstring_t& path);
 
  private:
   // The critical section of the cache, deleted also when the constructor throws.

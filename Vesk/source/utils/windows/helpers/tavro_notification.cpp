@@ -64,8 +64,8 @@ void SendTavroNotification(void* message, TavroResourceKind kind, uint32_t value
   record.m_resourceKind = kind;
 
   // The message from its first byte to the end of the event.
-  const uint64_t copyBytes = uint64_t(reinterpret_cast<const uint8_t*>(header) - static_cast<const uint8_t*>(message)) +
-                             header->EventSize;
+  const uint64_t copyBytes =
+      uint64_t(reinterpret_cast<const uint8_t*>(header) - static_cast<const uint8_t*>(message)) + header->EventSize;
   if (copyBytes <= 0xFFFFFFFFu) record.m_message.resize(static_cast<uint32_t>(copyBytes));
   if (record.m_message.size() != copyBytes) {
     tessel::Trace(root, 300, "vesk\tCan't allocate message copy, skip tavro notification");
@@ -98,7 +98,8 @@ void SendTavroNotification(void* message, TavroResourceKind kind, uint32_t value
 
   tessel::Trace(root, 400, "vesk\tsend TAVRO notification, resType=%d", static_cast<int32_t>(kind));
   // The record lives on this stack: the payload is valid only during the send.
-  if (root) root->second()->SendMessage(kTavroMessageClass, 0, nullptr, static_cast<tessel::IRecord*>(&record), 0xFFFFFFFFu);
+  if (root)
+    root->second()->SendMessage(kTavroMessageClass, 0, nullptr, static_cast<tessel::IRecord*>(&record), 0xFFFFFFFFu);
   record.freeMessageCopy();
 }
 

@@ -25,15 +25,15 @@ inline constexpr uint32_t kEventParamValue = 0x1A;
 
 // Fields of cVeskTavroNotification after the record header (offset 8 of the record).
 struct TavroNotificationFields {
-  uint32_t m_processId = 0;         // 8
-  uint32_t m_threadId = 0;          // 12
-  uint32_t m_accessAttributes = 0;  // 16
-  int32_t m_resourceKind = 0;       // 20
-  uint32_t m_value = 0;             // 24
-  uint32_t m_hookId = 0;            // 28
-  uint32_t m_mj = 0;                // 32
-  uint32_t m_mi = 0;                // 36
-  uint32_t m_flag = 0;              // 40: bit 0 of the header's Flags
+  uint32_t m_processId = 0;                 // 8
+  uint32_t m_threadId = 0;                  // 12
+  uint32_t m_accessAttributes = 0;          // 16
+  int32_t m_resourceKind = 0;               // 20
+  uint32_t m_value = 0;                     // 24
+  uint32_t m_hookId = 0;                    // 28
+  uint32_t m_mj = 0;                        // 32
+  uint32_t m_mi = 0;                        // 36
+  uint32_t m_flag = 0;                      // 40: bit 0 of the header's Flags
   tessel::TesselVector<uint8_t> m_message;  // 44: the message up to the end of the event
 };
 static_assert(std::is_standard_layout_v<TavroNotificationFields>);

@@ -1,0 +1,137 @@
+#include "config/CResourceTree.h"
+
+#include "config/cPrivilege.h"
+#include "config/tree_conversion.h"
+#include "solvik/common/oru/text.h"
+
+namespace solvik::vesk {
+
+CResourceTree::iterator CResourceTree::appendChild(iterator parent, CResourcePtr resource) {
+  if (!is_valid(parent)) return iterator();
+  const CResource* item = resource.get();
+  try {
+    return Base::appendChild(parent.node(), std::move(resource));
+  } catch (...) {
+    // The node is linked before it enters the cache.
+    Node* last = parent.node()->last_child;
+    if (last && last->data.get() == item) Base::erase(iterator(last));
+    throw;
+  }
+}
+
+CResourceTree::iterator CResourceTree::insertChild(Node* position, CResourcePtr resource) {
+  const CResource* item = resource.get();
+  try {
+    return Base::insertChild(position, std::move(resource));
+  } catch (...) {
+    Node* inserted = (position ? position : end().node())->prev_sibling;
+    if (is_valid(inserted) && inserted->data.get() == item) Base::erase(iterator(inserted));
+    throw;
+  }
+}
+
+void CResourceTree::buildFromRecord(const cResource& root) { CTreeConversion<CResource>::buildFromRecord(*this, root); }
+
+tessel::result_t CResourceTree::convert(cResource& destination) const {
+  return CTreeConversion<CResource>::convert(*this, destination);
+}
+
+uint32_t CResourceTree::newResourceIdNoLock() const {
+  return nextFreeIdNoLock(kGeneratedResourceIdBase) | kGeneratedResourceIdBase;
+}
+
+CResourcePtr CResourceTree::itemOf(iterator it) { return it.node() ? it.item() : CResourcePtr(); }
+
+// ---- searches ----
+
+CResourceTree::iterator CResourceTree::findByName(const char16_t* name, bool directOnly, iterator start) const {
+  if (!name || !*name) return iterator();
+  return findByName(std::u16string_view(name), directOnly, start);
+}
+
+CResourceTree::iterator CResourceTree::findByName(std::u16string_view name, bool directOnly, iterator start) const {
+  if (name.empty()) return iterator();
+  // Once per search: every candidate is compared with the same bytes.
+  oru::string_t utf8;
+  if (oru::text::Utf16ToUtf8(name.data(), name.data() + name.size(), utf8)) return iterator();
+  return findByNameUtf8NoLock(utf8.view(), directOnly, start);
+}
+
+CResourceTree::iterator CResourceTree::findByNameUtf8NoLock(std::string_view utf8, bool directOnly,
+                                                            iterator start) const {
+  if (utf8.empty()) return iterator();
+  if (!is_valid(start)) start = begin();
+  if (!is_valid(start)) return iterator();
+  const Node* from = start.node();
+  const Node* stop = followingSubtree(from);
+  Node* node = from->first_child ? from->first_child : followingSubtree(from);
+  while (node && node != stop) {
+    CResourcePtr candidate = node->data;
+    if (candidate && CResource::isResourceNamed(candidate, utf8, true)) return iterator(node);
+    if (directOnly) {
+      node = node->next_sibling;
+    } else {
+      iterator next(node);
+      ++next;
+      node = next.node();
+    }
+  }
+  return iterator();
+}
+
+CResourceTree::iterator CResourceTree::findByData(const tessel::IRecord* probe, bool byName, bool recursive,
+                                                  iterator start) const {
+  if (!probe || !is_valid(start)) return iterator();
+  const uint32_t typeId = probe->getIID();
+  const Node* from = start.node();
+  const Node* stop = followingSubtree(from);
+  Node* node = from->first_child ? from->first_child : followingSubtree(from);
+  while (node && node != stop) {
+    CResourcePtr candidate = node->data;
+    if (candidate && candidate->matchData(typeId, probe, byName)) return iterator(node);
+    if (!recursive) {
+      node = node->next_sibling;
+    } else {
+      iterator next(node);
+      ++next;
+      node = next.node();
+    }
+  }
+  return iterator();
+}
+
+const char16_t* CResourceTree::findFileNameStart(const char16_t* begin, const char16_t* end) {
+  for (const char16_t* p = end; p != begin; --p)
+    if (isPathSeparator(p[-1])) return p;
+  if (end - begin >= 2 && begin[1] == u':') return begin + 2;
+  return begin;
+}
+
+// ---- lookups under the shared lock ----
+
+CResourcePtr CResourceTree::findByName(const char16_t* name) const {
+  // Both forms of the name are made before the lock: nothing allocates inside it.
+  tessel::TesselString key;
+  if (key.assign(name)) return CResourcePtr();
+  oru::string_t utf8;
+  const char16_t* text = key.c_str();
+  if (oru::text::Utf16ToUtf8(text, text + key.length(), utf8)) return CResourcePtr();
+  const std::string_view bytes = utf8.view();
+  SharedHolder hold(*this);
+  return findByNameNoLock(key, [bytes](const CResourcePtr& candidate) {
+    return CResource::isResourceNamed(candidate, bytes, false);
+  });
+}
+
+void CResourceTree::getPrivilegeResources(std::vector<CResourcePtr>& out) const {
+  out.clear();
+  SharedHolder hold(*this);
+  for (iterator it = begin(); is_valid(it); ++it) {
+    const CResource& resource = *it;
+    const tessel::IRecord* data = resource.data();
+    if ((resource.flags() & kResourceFlagDriverRules) && data && data->getIID() == cPrivilege::kIID)
+      out.push_back(it.item());
+  }
+}
+
+}  // namespace solvik::vesk
