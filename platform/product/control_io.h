@@ -1,12 +1,13 @@
-// Control face of the product's file IO fakes: module information objects that offer
-// the IO creator (0x29D8BE66), the IO objects it makes with their file-status face
-// (0x325F5A1B, one whitelist status per path), and a module information provider
-// (0x06B550A8) that hands out these module objects. Tests give the helpers this
-// provider, describe files, inject failures and read the calls and the references
-// still held. The system never includes this file.
+// Control face of the product's file IO fakes: the IO creator (0x29D8BE66) that a
+// module object of the process fakes (control_process.h) answers for its path, the IO
+// objects it makes with their file-status face (0x325F5A1B, one whitelist status per
+// path). Tests give the helpers the process fakes' module information provider,
+// describe files, inject failures and read the calls and the references still held.
+// The system never includes this file.
 //
 // The fakes belong to the stand-in: Release never frees them, and every reference the
-// system takes shows in outstandingReferences() until it gives it back.
+// system takes shows in outstandingReferences() until it gives it back (the module
+// objects and the provider count in productsim::process::outstandingReferences()).
 #pragma once
 
 #include <cstdint>
@@ -15,32 +16,25 @@
 #include <vector>
 
 #include "vesk_platform/product_io.h"
-#include "vesk_platform/product_modules.h"
 
 namespace productsim::io {
 
-// Forgets files, modules, failures and calls; productsim::reset() runs it.
+// Forgets files, IO objects, failures and calls; productsim::reset() runs it.
 void reset();
 // Forgets the calls and pending failures only; objects and references stay.
 void clearCalls();
 
-// ---- files and modules (paths compared without regard to ASCII case) ----
-// A module object for `path` that the provider answers; its file need not exist.
-void addModule(std::u16string_view path);
-// An existing file with its whitelist status (and its module).
+// ---- files (paths compared without regard to ASCII case) ----
+// An existing file with its whitelist status; a module object of the process fakes is
+// added for the path when it has none.
 void addFile(std::u16string_view path, uint32_t status = 0);
 // The file is gone; its module object stays, so CreateIo fails for it.
 void removeFile(std::u16string_view path);
 // The stored status of an existing file (0 for none).
 uint32_t fileStatus(std::u16string_view path);
-// The module object of a path added before (null when unknown); no reference taken.
-product::IModuleInfo* moduleObject(std::u16string_view path);
-// The provider over these modules; no reference taken.
-product::IModuleInfoProvider* provider();
 
 // ---- failures and calls ----
 enum class Op {
-  kModuleInfoByPath,  // provider place 4
   kQueryIoCreator,    // module QueryInterface(0x29D8BE66)
   kCreateIo,          // IO creator place 3
   kQueryFileStatus,   // IO QueryInterface(0x325F5A1B)
@@ -62,16 +56,13 @@ struct CreateIoCall {
   oru::result_t result;
 };
 std::vector<CreateIoCall> createIoCalls();
-// Paths GetModuleInfoByPath was asked for, in order ("(null)" for a null path).
-std::vector<std::u16string> modulePathsAsked();
 // Statuses SetStatus was given, in order.
 std::vector<uint32_t> statusesSet();
 
 // References the system holds on any of these fakes now.
 uint32_t outstandingReferences();
 
-// Codes the fakes answer.
+// The code CreateIo answers for a file that does not exist.
 inline constexpr oru::result_t kFileNotFound = 0x80010102;
-inline constexpr oru::result_t kNotFound = 0x8000004C;
 
 }  // namespace productsim::io

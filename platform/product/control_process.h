@@ -33,8 +33,12 @@ struct ModuleRecord {
 };
 void addModule(const ModuleRecord& module);
 // The module object of a path added before (null when unknown); no reference taken.
+// Its QueryInterface(0x29D8BE66) answers the IO creator of the file IO fakes
+// (control_io.h) for the same path.
 product::IModuleInfo* moduleObject(std::u16string_view path);
-// Paths GetModuleInfoByPath was asked for, in order.
+// The module information provider over these modules, as registered; no reference taken.
+product::IModuleInfoProvider* moduleProvider();
+// Paths GetModuleInfoByPath was asked for, in order ("(null)" for a null path).
 std::vector<std::u16string> modulePathsAsked();
 
 // ---- processes ----
@@ -70,6 +74,8 @@ enum class Op {
 };
 // The next call of `op` answers `code` and does nothing else.
 void failNext(Op op, oru::result_t code);
+// Forgets the calls, the paths asked and the pending failures; objects and references stay.
+void clearCalls();
 uint32_t calls(Op op);
 // References the system holds on any fake now.
 uint32_t outstandingReferences();

@@ -1,7 +1,4 @@
 // Fakes of the product's process and module services (see control_process.h).
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,42 +6,32 @@
 
 #include "platform/oru/control.h"
 #include "platform/product/control_process.h"
+#include "platform/product/fake_support.h"
 #include "platform/product/product_state.h"
+#include "vesk_platform/product_io.h"
 #include "vesk_platform/win32.h"
 
 namespace productsim::process {
 namespace {
 
+using detail::foldedPath;
+using detail::kInvalidArgument;
+
 constexpr oru::result_t kNotFound = 0x8000004C;
-constexpr oru::result_t kInvalidArgument = 0x80000046;
 constexpr oru::result_t kAccessDenied = 0x80000045;
 constexpr oru::result_t kUnspecified = 0x8000004B;
 
-std::u16string folded(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return out;
-}
-
 class FakeModule;
 class FakeProcess;
-
-// What every fake is besides its interface: something the stand-in can keep and free.
-struct Retirable {
-  virtual ~Retirable() = default;
-};
 
 struct State {
   std::recursive_mutex lock;
   std::map<std::u16string, std::unique_ptr<FakeModule>> modules;  // by folded path
   std::map<uint32_t, std::unique_ptr<FakeProcess>> processes;
   std::vector<std::u16string> pathsAsked;
-  std::map<Op, oru::result_t> failures;
-  std::map<Op, uint32_t> calls;
   uint64_t basesDate = 0;
-  // Every fake ever made, for the reference count; made objects live until exit.
-  std::vector<std::unique_ptr<Retirable>> retired;
+  // Objects a test may still point at are kept, not destroyed, when the state is cleared.
+  std::vector<std::unique_ptr<detail::FakeObject>> retired;
 };
 
 State& state() {
@@ -52,58 +39,32 @@ State& state() {
   return *s;
 }
 
-// Counts the call; a pending failure for it is answered instead.
-oru::result_t enter(Op op) {
-  std::lock_guard<std::recursive_mutex> g(state().lock);
-  ++state().calls[op];
-  auto it = state().failures.find(op);
-  if (it == state().failures.end()) return 0;
-  oru::result_t code = it->second;
-  state().failures.erase(it);
-  return code;
+detail::CallLog<Op>& log() {
+  static auto* l = new detail::CallLog<Op>;
+  return *l;
 }
 
-std::vector<std::atomic<uint32_t>*>& counters() {
-  static auto* c = new std::vector<std::atomic<uint32_t>*>;
-  return *c;
+oru::result_t enter(Op op) { return log().enter(op); }
+
+detail::FakeFamily& family() {
+  static auto* f = new detail::FakeFamily{"product fake"};
+  return *f;
 }
 
 template <class I>
-class Fake : public I, public Retirable {
- public:
-  Fake() {
-    std::lock_guard<std::recursive_mutex> g(state().lock);
-    counters().push_back(&refs_);
-  }
-  ~Fake() override {
-    std::lock_guard<std::recursive_mutex> g(state().lock);
-    std::erase(counters(), &refs_);
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    if (refs_.load() == 0) {
-      std::fprintf(stderr, "product fake: Release without a reference\n");
-      std::abort();
-    }
-    return --refs_;
-  }
-
+class Fake : public detail::Fake<I> {
  protected:
-  oru::result_t answer(oru::iid_t iid, oru::iid_t own, void** out) {
-    if (!out) return kInvalidArgument;
-    *out = nullptr;
-    if (iid != 0 && iid != own) return oru::eNoInterface;
-    AddRef();
-    *out = static_cast<I*>(this);
-    return 0;
-  }
-  std::atomic<uint32_t> refs_{0};
+  Fake() : detail::Fake<I>(family()) {}
 };
 
 class FakeModule final : public Fake<product::IModuleInfo> {
  public:
   explicit FakeModule(ModuleRecord record) : record_(std::move(record)) {}
-  oru::result_t QueryInterface(oru::iid_t iid, void** out) override { return answer(iid, 0, out); }
+  // The module is also the way to its file: the IO creator comes from the file IO fakes.
+  oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
+    if (iid == product::kIidIoCreator) return detail::queryIoCreator(record_.path, out);
+    return answer(iid, 0, out);
+  }
   oru::result_t GetModulePath(product::TextOut* path) override {
     if (oru::result_t code = enter(Op::kModulePath)) return code;
     if (!path) return kInvalidArgument;
@@ -129,7 +90,7 @@ class FakeModule final : public Fake<product::IModuleInfo> {
 
 FakeModule* findModule(std::u16string_view path) {
   std::lock_guard<std::recursive_mutex> g(state().lock);
-  auto it = state().modules.find(folded(path));
+  auto it = state().modules.find(foldedPath(path));
   return it == state().modules.end() ? nullptr : it->second.get();
 }
 
@@ -288,7 +249,7 @@ FakeMonitor& monitor() {
   static auto* m = new FakeMonitor;
   return *m;
 }
-FakeModuleProvider& moduleProvider() {
+FakeModuleProvider& theModuleProvider() {
   static auto* p = new FakeModuleProvider;
   return *p;
 }
@@ -297,7 +258,6 @@ FakeBases& bases() {
   return *b;
 }
 
-// Objects a test may still point at are kept, not destroyed, when the state is cleared.
 template <class Map>
 void retire(Map& map) {
   for (auto& entry : map) state().retired.push_back(std::move(entry.second));
@@ -315,23 +275,24 @@ void reset() {
     retire(state().modules);
     retire(state().processes);
     state().pathsAsked.clear();
-    state().failures.clear();
-    state().calls.clear();
     state().basesDate = 0;
   }
+  log().clear();
   orusim::locator().registerService(product::kIidAvBasesService, 0, &bases());
   orusim::locator().registerService(product::kIidProcessMonitor, 0, &monitor());
-  orusim::locator().registerService(product::kIidModuleInfoProvider, 0, &moduleProvider());
+  orusim::locator().registerService(product::kIidModuleInfoProvider, 0, &theModuleProvider());
 }
 
 void addModule(const ModuleRecord& module) {
   std::lock_guard<std::recursive_mutex> g(state().lock);
-  auto& slot = state().modules[folded(module.path)];
+  auto& slot = state().modules[foldedPath(module.path)];
   if (slot) state().retired.push_back(std::move(slot));
   slot = std::make_unique<FakeModule>(module);
 }
 
 product::IModuleInfo* moduleObject(std::u16string_view path) { return findModule(path); }
+
+product::IModuleInfoProvider* moduleProvider() { return &theModuleProvider(); }
 
 std::vector<std::u16string> modulePathsAsked() {
   std::lock_guard<std::recursive_mutex> g(state().lock);
@@ -361,22 +322,18 @@ void setBasesDate(uint64_t date) {
   state().basesDate = date;
 }
 
-void failNext(Op op, oru::result_t code) {
-  std::lock_guard<std::recursive_mutex> g(state().lock);
-  state().failures[op] = code;
+void clearCalls() {
+  {
+    std::lock_guard<std::recursive_mutex> g(state().lock);
+    state().pathsAsked.clear();
+  }
+  log().clear();
 }
 
-uint32_t calls(Op op) {
-  std::lock_guard<std::recursive_mutex> g(state().lock);
-  auto it = state().calls.find(op);
-  return it == state().calls.end() ? 0 : it->second;
-}
+void failNext(Op op, oru::result_t code) { log().failNext(op, code); }
 
-uint32_t outstandingReferences() {
-  std::lock_guard<std::recursive_mutex> g(state().lock);
-  uint32_t total = 0;
-  for (auto* counter : counters()) total += counter->load();
-  return total;
-}
+uint32_t calls(Op op) { return log().calls(op); }
+
+uint32_t outstandingReferences() { return family().references.load(); }
 
 }  // namespace productsim::process

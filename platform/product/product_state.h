@@ -20,4 +20,8 @@ struct ResetHook {
 // Hands `text` to the caller's TextOut; a null TextOut is an invalid argument.
 product::result_t handBack(product::TextOut* out, std::u16string_view text);
 
+// The IO creator (0x29D8BE66) of the module at `path`, from the file IO fakes, for the
+// module information fakes' QueryInterface: one reference in *out, or the code.
+product::result_t queryIoCreator(std::u16string_view path, void** out);
+
 }  // namespace productsim::detail

@@ -47,8 +47,14 @@ void* rawAllocate(uint32_t bytes) {
   if (!h) return nullptr;
   h->tag = kTag;
   h->size = bytes;
-  std::lock_guard<std::mutex> g(blocks().lock);
-  blocks().live[h + 1] = bytes;
+  try {
+    std::lock_guard<std::mutex> g(blocks().lock);
+    blocks().live[h + 1] = bytes;
+  } catch (...) {
+    // The bookkeeping could not grow: the block is given back, the caller sees a failure.
+    std::free(h);
+    return nullptr;
+  }
   return h + 1;
 }
 

@@ -48,8 +48,14 @@ void* allocateBlock(HANDLE heap, DWORD flags, SIZE_T bytes) {
   header->size = static_cast<uint32_t>(bytes);
   void* block = header + 1;
   if (flags & HEAP_ZERO_MEMORY) std::memset(block, 0, bytes);
-  std::lock_guard<std::mutex> g(state().lock);
-  state().live.insert(block);
+  try {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().live.insert(block);
+  } catch (...) {
+    // The bookkeeping could not grow: give the block back and fail the allocation.
+    std::free(header);
+    return nullptr;
+  }
   return block;
 }
 

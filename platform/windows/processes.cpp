@@ -331,8 +331,13 @@ DWORD WTSGetActiveConsoleSessionId() {
   return state().consoleSession;
 }
 
-DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR baseName, DWORD size) {
-  if (callFails("GetModuleBaseNameW")) return 0;
+namespace {
+
+// A name of a process's main module (only a null module is known) into the caller's
+// buffer; reading it takes PROCESS_VM_READ.
+using ProcessName = std::u16string winsim::ProcessRecord::*;
+DWORD moduleName(const char* call, HANDLE process, HMODULE module, ProcessName name, LPWSTR out, DWORD size) {
+  if (callFails(call)) return 0;
   auto p = processFromHandle(process);
   if (!p || module != nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -342,21 +347,17 @@ DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR baseName, DWORD 
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
-  return copyName(p->process().baseName, baseName, size);
+  return copyName(p->process().*name, out, size);
+}
+
+}  // namespace
+
+DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR baseName, DWORD size) {
+  return moduleName("GetModuleBaseNameW", process, module, &winsim::ProcessRecord::baseName, baseName, size);
 }
 
 DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size) {
-  if (callFails("GetModuleFileNameExW")) return 0;
-  auto p = processFromHandle(process);
-  if (!p || module != nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if ((p->access() & PROCESS_VM_READ) == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
-  }
-  return copyName(p->process().imagePath, fileName, size);
+  return moduleName("GetModuleFileNameExW", process, module, &winsim::ProcessRecord::imagePath, fileName, size);
 }
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {

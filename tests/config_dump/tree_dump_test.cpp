@@ -4,12 +4,14 @@
 // and the dump running against writers of the tree and of an item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +37,6 @@ namespace {
 
 using solvik::vesk::cApplication;
 using solvik::vesk::CApplication;
-using solvik::vesk::CApplicationPtr;
 using solvik::vesk::CApplicationTree;
 using solvik::vesk::cResource;
 using solvik::vesk::CResource;
@@ -387,10 +388,14 @@ TEST_F(TreeDumpTest, RefusedRecordWritesNothing) {
   {
     oru::TraceLine line(&orusim::tracer(), 700);
     ASSERT_FALSE(line.active());
-    // A writer holding the tree would make a dump wait; an inactive one must not.
+    // An announced writer would make a dump that locks wait: it runs on a thread of its
+    // own under a watchdog, so a lock taken fails the test instead of hanging it.
     tree->lock().word().fetch_add(solvik::SpinRwLock::kWriter);
-    solvik::vesk::printTree(line.stream(), *tree);
+    auto dump = std::async(std::launch::async, [&] { solvik::vesk::printTree(line.stream(), *tree); });
+    const bool finished = dump.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     tree->lock().word().fetch_sub(solvik::SpinRwLock::kWriter);
+    dump.wait();
+    EXPECT_TRUE(finished) << "the dump of a refused record waited for the tree's lock";
     line.Commit();
   }
   EXPECT_TRUE(orusim::tracer().records().empty());
@@ -432,8 +437,9 @@ TEST_F(TreeDumpTest, DumpsStayWholeAgainstWriters) {
       head + renamedLine(longUtf8) + extraLine + "\r\n",
   };
 
-  constexpr int kRounds = 300;
+  constexpr int kRounds = 500;
   std::atomic<bool> done{false};
+  std::atomic<uint32_t> edits{0}, renames{0};
   std::thread structure([&] {
     CResourceTree::iterator groupAt;
     for (auto it = tree->begin(); tree->is_valid(it); ++it)
@@ -448,24 +454,46 @@ TEST_F(TreeDumpTest, DumpsStayWholeAgainstWriters) {
       std::this_thread::yield();
       CResourceTree::ExclusiveHolder hold(*tree);
       tree->erase(added);
+      edits.fetch_add(1);
     }
   });
   std::thread names([&] {
-    for (bool flip = false; !done.load(); flip = !flip) item->setName(flip ? longText : shortText);
+    for (bool flip = false; !done.load(); flip = !flip) {
+      item->setName(flip ? longText : shortText);
+      renames.fetch_add(1);
+    }
     item->setName(shortText);
   });
 
+  // Both writers under way before the first dump, and still going during the last ones.
+  while (edits.load() == 0 || renames.load() == 0) std::this_thread::yield();
   int mismatches = 0;
+  std::vector<bool> seen(states.size());
+  uint32_t editsBefore = 0, renamesBefore = 0;
   for (int round = 0; round < kRounds; ++round) {
+    if (round == kRounds / 2) {
+      editsBefore = edits.load();
+      renamesBefore = renames.load();
+    }
+    // A gap between dumps: the spin lock lets a waiting writer in only while no reader
+    // is announced, and back-to-back dumps would leave it hardly any such moment.
+    std::this_thread::yield();
     std::string text = dumpOf(*tree);
     bool known = false;
-    for (const std::string& state : states) known = known || text == state;
+    for (size_t i = 0; i < states.size(); ++i)
+      if (text == states[i]) known = seen[i] = true;
     if (!known && ++mismatches <= 3) ADD_FAILURE() << "round " << round << ":\n" << text;
   }
+  const uint32_t editsAfter = edits.load(), renamesAfter = renames.load();
+  const bool editedDuring = editsAfter > editsBefore && renamesAfter > renamesBefore;
   done.store(true);
   structure.join();
   names.join();
   EXPECT_EQ(mismatches, 0);
+  EXPECT_TRUE(editedDuring) << "the writers did not run while the dumps did: edits " << editsBefore << " -> "
+                            << editsAfter << ", renames " << renamesBefore << " -> " << renamesAfter;
+  EXPECT_TRUE(seen[0] || seen[2]);
+  EXPECT_TRUE(seen[1] || seen[3]);
   expectLocksFree(*tree);
   EXPECT_EQ(item->lock().value(), 0u);
 }

@@ -3,6 +3,7 @@
 // the record-tree add.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/DeviceInfo.h"
 #include "config/RegKeyInfo.h"
@@ -241,6 +242,23 @@ TEST_F(ResourceRecordTest, GrowthKeepsEveryHolderLink) {
   // The moved records still own their data: each file path is intact.
   auto& file = *static_cast<const cResourceData*>(static_cast<const tessel::cRecord*>(g.children[0].children[0].data.get()));
   EXPECT_EQ(utf16(file.Path), u"C:\\f.txt");
+}
+
+// A full children vector doubles, from one record, both by copy and by default record.
+TEST_F(ResourceRecordTest, FullChildrenVectorDoubles) {
+  cResource byCopy;
+  cResource byDefault;
+  cResource child;
+  std::vector<uint32_t> copied, made;
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(byCopy.appendChild(child), 0u);
+    ASSERT_TRUE(byDefault.appendDefaultChild());
+    copied.push_back(byCopy.children.capacity());
+    made.push_back(byDefault.children.capacity());
+  }
+  const std::vector<uint32_t> expected{1, 2, 4, 4, 8, 8, 8, 8, 16};
+  EXPECT_EQ(copied, expected);
+  EXPECT_EQ(made, expected);
 }
 
 TEST_F(ResourceRecordTest, ReserveMovesAndRelinks) {

@@ -144,6 +144,59 @@ TEST_F(AppTreeTest, ErasingADuplicateTemplateKeepsTheFirstInTheMap) {
   EXPECT_EQ(found, first);
 }
 
+// A launch chain whose list entry cannot be made leaves the tree again, and its cache
+// entry with it.
+TEST_F(AppTreeTest, ApplicationThatCannotBeIndexedLeavesTheTreeAgain) {
+  loadSkeleton();
+  auto* low = tree().findNodeNoLock(S::kLow);
+  // The list full to its capacity, so that the next entry needs a new block.
+  const auto& list = tree().launchChainIdsNoLock();
+  for (uint32_t id = 0x20000070; list.size() != list.capacity(); ++id)
+    tree().appendChild(low, makeApp(id, S::kLow, u"C:\\chain.exe", 0x204001));
+  const std::vector<uint32_t> before = preOrderIds();
+  const std::vector<uint32_t> chains = idsOf(list);
+  constexpr uint32_t kNewChain = 0x20000077;
+  CApplicationPtr item = makeApp(kNewChain, S::kLow, u"C:\\chain.exe", 0x204001);
+  winsim::failHeapAllocation(1);  // the list's block comes from the process heap
+  EXPECT_THROW(tree().appendChild(low, item), std::bad_alloc);
+  winsim::failHeapAllocation(0);
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(preOrderIds(), before);
+  EXPECT_FALSE(tree().getItem(kNewChain));
+  EXPECT_EQ(idsOf(tree().launchChainIdsNoLock()), chains);
+}
+
+// A template whose flag was cleared (here through a child's clearTemplateFlag) still
+// leaves the template map when its node is erased: the map never answers with an item
+// that is gone from the tree, and a later template with that id gets in.
+TEST_F(AppTreeTest, ErasedTemplateLeavesTheMapWhateverItsFlagsNow) {
+  constexpr uint32_t kTemplateGroup = 0x80000060;
+  constexpr uint32_t kMember = 61;
+  vesktest::buildAppSkeleton(records());
+  addRecord(records(), kTemplateGroup, S::kLow, u"Templates", 0x10000);
+  addRecord(records(), kMember, kTemplateGroup, u"C:\\member.exe");
+  tree().load(records());
+  CApplicationPtr group;
+  ASSERT_TRUE(tree().findTemplateApplication(group, kTemplateGroup));
+  tree().clearTemplateFlag(itemOf(kMember));
+  ASSERT_EQ(group->getFlags() & 0x10000u, 0u);
+
+  CApplicationTree::Node* node = nullptr;
+  for (auto it = tree().begin(); tree().is_valid(it); ++it)
+    if (it->getId() == kTemplateGroup) node = it.node();
+  ASSERT_TRUE(node);
+  tree().erase(CApplicationTree::pre_order_iterator(node));
+  ASSERT_TRUE(linksHold(tree()));
+  EXPECT_EQ(preOrderIds(), S::preOrder());
+  CApplicationPtr found;
+  EXPECT_FALSE(tree().findTemplateApplication(found, kTemplateGroup));
+
+  CApplicationPtr next = makeApp(kTemplateGroup, S::kHigh, u"Templates", 0x10000);
+  tree().appendChild(tree().findNodeNoLock(S::kHigh), next);
+  ASSERT_TRUE(tree().findTemplateApplication(found, kTemplateGroup));
+  EXPECT_EQ(found, next);
+}
+
 TEST_F(AppTreeTest, ClearCachesEmptiesCacheMapAndList) {
   loadSkeleton();
   tesselsim::clearTrace();

@@ -198,6 +198,52 @@ TEST_F(GenericTreeTest, NodeKeptOutOfTheCacheIsInTheTreeAndInTheIndex) {
   EXPECT_TRUE(none.empty());
 }
 
+// A node whose name key or index entry cannot be made leaves the tree again and the
+// exception passes on: no node stays in the tree that its id would not find.
+TEST_F(GenericTreeTest, NodeThatCannotEnterTheCacheLeavesTheTreeAgain) {
+  enum class Failure { kNameKey, kIndex };
+  struct Case {
+    const char* name;
+    bool insert;  // insertChild in front of a1, else appendChild below a
+    Failure failure;
+  } cases[] = {
+      {"append, name key", false, Failure::kNameKey},
+      {"append, index", false, Failure::kIndex},
+      {"insert, name key", true, Failure::kNameKey},
+      {"insert, index", true, Failure::kIndex},
+  };
+  buildSmall();
+  const std::vector<uint32_t> before = preOrderIds();
+  const std::size_t cached = tree().cacheSizeNoLock();
+  const int32_t nodes = CTreeBase<TestItem>::liveNodes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree().specialIndex().calls.clear();
+    ItemPtr item = makeItem(9, 2, u"a3");
+    auto place = [&] { return c.insert ? tree().insertChild(a1_, item) : tree().appendChild(a_, item); };
+    if (c.failure == Failure::kNameKey)
+      tesselsim::failHeapAllocation(1);
+    else
+      tree().specialIndex().failNext = true;
+    EXPECT_THROW(place(), std::bad_alloc);
+    tesselsim::failHeapAllocation(0);
+
+    ASSERT_TRUE(linksHold(tree()));
+    EXPECT_EQ(preOrderIds(), before);
+    EXPECT_EQ(CTreeBase<TestItem>::liveNodes(), nodes);
+    EXPECT_EQ(item->refs.load(), 1u) << "only the test's own reference is left";
+    EXPECT_FALSE(tree().getItem(9));
+    EXPECT_FALSE(tree().findByName(u"a3", [](const ItemPtr&) { return true; }));
+    EXPECT_EQ(tree().cacheSizeNoLock(), cached);
+    EXPECT_TRUE(tree().specialIndex().calls.empty());
+
+    // With the memory there the same item goes in and is found.
+    auto placed = place();
+    EXPECT_EQ(tree().getItem(9), item);
+    tree().erase(placed);
+  }
+}
+
 TEST_F(GenericTreeTest, ErasingADuplicateKeepsTheFirstNodesEntry) {
   buildSmall();
   auto duplicate = tree().appendChild(b_, makeItem(4, 3, u"dup"));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,10 +43,14 @@ inline ItemPtr makeItem(uint32_t id, uint32_t parentId, std::u16string name, uin
 }
 
 // What the tree handed to the item type's own index, in order: '+' index, '-' unindex,
-// 'c' clear.
+// 'c' clear. With `failNext` the next index call throws, as a full heap would.
 struct RecordingIndex {
   std::vector<std::pair<char, uint32_t>> calls;
-  void indexSpecialApp(const ItemPtr& item) { calls.emplace_back('+', item->id); }
+  bool failNext = false;
+  void indexSpecialApp(const ItemPtr& item) {
+    if (std::exchange(failNext, false)) throw std::bad_alloc();
+    calls.emplace_back('+', item->id);
+  }
   void unindexSpecialApp(const ItemPtr& item) { calls.emplace_back('-', item->id); }
   void clear() { calls.emplace_back('c', 0); }
 };
@@ -76,9 +81,10 @@ struct CTreeItemTraits<treetest::TestItem> {
   static uint32_t parentId(const treetest::TestItem& item) { return item.parentId; }
   static void setParentId(treetest::TestItem& item, uint32_t parentId) { item.parentId = parentId; }
   static bool keptOutOfCache(const treetest::TestItem& item) { return (item.flags & 0x10000) != 0; }
+  // The key lives on the root heap; a refused block throws, like the product's items.
   static tessel::TesselString getNodeName(const treetest::TestItem& item) {
     tessel::TesselString key;
-    key.assign(item.name.c_str());
+    if (key.assign(item.name.c_str())) throw std::bad_alloc();
     return key;
   }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/product/control_io.h"
+#include "platform/product/control_process.h"
 #include "platform/windows/wtext.h"
 #include "support/vesk_test.h"
 #include "utils/CVeskUtils.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace solvik::vesk;
 using vesktest::VeskTest;
 namespace io = productsim::io;
+namespace process = productsim::process;
 using Status = qxif::file_whitelist_status;
 
 constexpr char16_t kPath[] = u"C:\\Apps\\tool.exe";
@@ -68,16 +70,18 @@ class Whitelist : public VeskTest {
   void SetUp() override {
     VeskTest::SetUp();
     io::addFile(kPath, 7);
-    helpers_ = FileWhitelistStatusHelpers(io::provider(), &orusim::tracer());
-    fakeReferences_ = io::outstandingReferences();
+    helpers_ = FileWhitelistStatusHelpers(process::moduleProvider(), &orusim::tracer());
+    fakeReferences_ = fakeReferences();
     tracerReferences_ = orusim::tracer().references();
   }
   void TearDown() override {
     helpers_ = FileWhitelistStatusHelpers();
-    EXPECT_EQ(io::outstandingReferences(), 0u);
+    EXPECT_EQ(fakeReferences(), 0u);
     EXPECT_EQ(orusim::tracer().references(), 0u);
     VeskTest::TearDown();
   }
+  // On the module objects and the provider, and on the IO creators and IO objects.
+  static uint32_t fakeReferences() { return process::outstandingReferences() + io::outstandingReferences(); }
   static std::vector<Line> lines() {
     std::vector<Line> out;
     for (auto& r : orusim::tracer().records()) out.push_back({r.level, r.bytes});
@@ -85,7 +89,7 @@ class Whitelist : public VeskTest {
   }
   // Only what the helpers themselves hold is left.
   void expectReferencesBalanced() const {
-    EXPECT_EQ(io::outstandingReferences(), fakeReferences_) << "fake references left";
+    EXPECT_EQ(fakeReferences(), fakeReferences_) << "fake references left";
     EXPECT_EQ(orusim::tracer().references(), tracerReferences_) << "tracer references left";
     EXPECT_EQ(orusim::tracer().outstandingBuffers(), 0u);
   }
@@ -114,7 +118,7 @@ void arrange(Failure failure, Operation operation) {
     case Failure::kNoModule:
       break;
     case Failure::kModuleByPath:
-      io::failNext(io::Op::kModuleInfoByPath, 0x8000004C);
+      process::failNext(process::Op::kModuleInfoByPath, 0x8000004C);
       break;
     case Failure::kIoCreator:
       io::failNext(io::Op::kQueryIoCreator, 0x80000001);
@@ -172,10 +176,11 @@ TEST_F(Whitelist, FailurePointsByOperation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     io::clearCalls();
+    process::clearCalls();
     io::addFile(kPath, 7);
     orusim::tracer().clearRecords();
     arrange(c.failure, c.operation);
-    product::IModuleInfo* module = c.failure == Failure::kNoModule ? nullptr : io::moduleObject(kPath);
+    product::IModuleInfo* module = c.failure == Failure::kNoModule ? nullptr : process::moduleObject(kPath);
 
     Status returned = Status::Unknown;
     switch (c.operation) {
@@ -202,7 +207,7 @@ TEST_F(Whitelist, FailurePointsByOperation) {
       EXPECT_EQ(creates[0].fileAttributes, 0x80u);
     }
     // Only Reset goes by the path; the others never ask the provider.
-    auto asked = io::modulePathsAsked();
+    auto asked = process::modulePathsAsked();
     EXPECT_EQ(asked.size(), c.operation == Operation::kReset ? 1u : 0u);
     if (c.operation == Operation::kReset && !asked.empty()) {
       EXPECT_EQ(asked[0], kPath);
@@ -217,23 +222,23 @@ TEST_F(Whitelist, FailurePointsByOperation) {
 
 TEST_F(Whitelist, LinesAreSkippedWhenTheirLevelIsOff) {
   orusim::tracer().setLevelEnabled(300, false);
-  io::failNext(io::Op::kModuleInfoByPath, 0x8000004C);
+  process::failNext(process::Op::kModuleInfoByPath, 0x8000004C);
   FileWhitelistStatusHelpers::Reset(helpers_, kPath);
   EXPECT_EQ(lines(), (std::vector<Line>{noIface(kPathText)}));
 
   orusim::tracer().setLevelEnabled(700, false);
   orusim::tracer().clearRecords();
-  EXPECT_EQ(FileWhitelistStatusHelpers::Get(helpers_, io::moduleObject(kPath)), static_cast<Status>(7));
-  FileWhitelistStatusHelpers::Set(helpers_, io::moduleObject(kPath), static_cast<Status>(2));
+  EXPECT_EQ(FileWhitelistStatusHelpers::Get(helpers_, process::moduleObject(kPath)), static_cast<Status>(7));
+  FileWhitelistStatusHelpers::Set(helpers_, process::moduleObject(kPath), static_cast<Status>(2));
   EXPECT_TRUE(lines().empty());
   EXPECT_EQ(io::fileStatus(kPath), 2u);
   expectReferencesBalanced();
 }
 
 TEST_F(Whitelist, TheStatusIsWrittenAsAnUnsignedNumber) {
-  FileWhitelistStatusHelpers::Set(helpers_, io::moduleObject(kPath), static_cast<Status>(0xFFFFFFFFu));
+  FileWhitelistStatusHelpers::Set(helpers_, process::moduleObject(kPath), static_cast<Status>(0xFFFFFFFFu));
   EXPECT_EQ(lines().back(), statusLine("Set", "4294967295"));
-  EXPECT_EQ(static_cast<uint32_t>(FileWhitelistStatusHelpers::Get(helpers_, io::moduleObject(kPath))), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<uint32_t>(FileWhitelistStatusHelpers::Get(helpers_, process::moduleObject(kPath))), 0xFFFFFFFFu);
   EXPECT_EQ(lines().back(), statusLine("Get", "4294967295"));
 }
 
@@ -247,10 +252,10 @@ TEST_F(Whitelist, CreateFileIoCodes) {
   EXPECT_EQ(CVeskUtils::CreateFileIo(helpers_, u"C:\\nowhere.exe", nullptr, &made), 0x8000004Cu);
   EXPECT_EQ(made, nullptr);
   // By path and by module information: one reference on the IO for the caller.
-  for (product::IModuleInfo* module : {static_cast<product::IModuleInfo*>(nullptr), io::moduleObject(kPath)}) {
+  for (product::IModuleInfo* module : {static_cast<product::IModuleInfo*>(nullptr), process::moduleObject(kPath)}) {
     ASSERT_EQ(CVeskUtils::CreateFileIo(helpers_, kPath, module, &made), 0u);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(io::outstandingReferences(), fakeReferences_ + 1);
+    EXPECT_EQ(fakeReferences(), fakeReferences_ + 1);
     made->Release();
     made = nullptr;
   }
@@ -258,18 +263,18 @@ TEST_F(Whitelist, CreateFileIoCodes) {
 }
 
 TEST_F(Whitelist, HelpersWithoutATracerStillWork) {
-  FileWhitelistStatusHelpers quiet(io::provider(), nullptr);
+  FileWhitelistStatusHelpers quiet(process::moduleProvider(), nullptr);
   FileWhitelistStatusHelpers::Reset(quiet, kPath);
   EXPECT_EQ(io::fileStatus(kPath), 0u);
   io::failNext(io::Op::kQueryIoCreator, 0x80000001);
-  EXPECT_EQ(FileWhitelistStatusHelpers::Get(quiet, io::moduleObject(kPath)), Status::Unknown);
+  EXPECT_EQ(FileWhitelistStatusHelpers::Get(quiet, process::moduleObject(kPath)), Status::Unknown);
   EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(Whitelist, CopiesOfTheHelpersHoldTheirOwnReferences) {
   {
     FileWhitelistStatusHelpers copy(helpers_);
-    EXPECT_EQ(io::outstandingReferences(), fakeReferences_ + 1);
+    EXPECT_EQ(fakeReferences(), fakeReferences_ + 1);
     EXPECT_EQ(orusim::tracer().references(), tracerReferences_ + 1);
     FileWhitelistStatusHelpers::Reset(copy, kPath);
   }

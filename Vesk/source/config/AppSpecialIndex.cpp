@@ -17,10 +17,13 @@ void AppSpecialIndex::indexSpecialApp(const CApplicationPtr& item) {
 }
 
 void AppSpecialIndex::unindexSpecialApp(const CApplicationPtr& item) {
-  if (item->isTemplateApp()) {
+  // Where the item went in counts, not its flags now: clearTemplateFlag may have taken
+  // the template bit off an item that the map still holds.
+  auto it = m_templates.find(item->getId());
+  const bool holdsEntry = it != m_templates.end() && it->second == item;
+  if (holdsEntry || item->isTemplateApp()) {
     tessel::Trace(tessel::GetRoot(), 400, "vesk\tapptree: erase template app (appId=%d)", item->getId());
-    auto it = m_templates.find(item->getId());
-    if (it != m_templates.end() && it->second == item) m_templates.erase(it);
+    if (holdsEntry) m_templates.erase(it);
   } else if (item->isLaunchChainApp()) {
     removeLaunchChainId(item->getId());
   }

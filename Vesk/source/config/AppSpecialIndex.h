@@ -23,9 +23,9 @@ class AppSpecialIndex {
   // A template goes into the map (an id already there keeps its first item); else a
   // launch-chain application's id goes at the end of the list.
   void indexSpecialApp(const CApplicationPtr& item);
-  // A template leaves the map, but only from an entry that holds this very item (a
-  // second template with the same id never entered it); else a launch-chain
-  // application's id leaves the list once, at its first occurrence.
+  // The map entry that holds this very item goes, whatever the item's flags are now (a
+  // second template with the same id never entered it and takes nothing out); else a
+  // launch-chain application's id leaves the list once, at its first occurrence.
   void unindexSpecialApp(const CApplicationPtr& item);
   // Empties both.
   void clear();

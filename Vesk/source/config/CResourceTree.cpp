@@ -6,30 +6,6 @@
 
 namespace solvik::vesk {
 
-CResourceTree::iterator CResourceTree::appendChild(iterator parent, CResourcePtr resource) {
-  if (!is_valid(parent)) return iterator();
-  const CResource* item = resource.get();
-  try {
-    return Base::appendChild(parent.node(), std::move(resource));
-  } catch (...) {
-    // The node is linked before it enters the cache.
-    Node* last = parent.node()->last_child;
-    if (last && last->data.get() == item) Base::erase(iterator(last));
-    throw;
-  }
-}
-
-CResourceTree::iterator CResourceTree::insertChild(Node* position, CResourcePtr resource) {
-  const CResource* item = resource.get();
-  try {
-    return Base::insertChild(position, std::move(resource));
-  } catch (...) {
-    Node* inserted = (position ? position : end().node())->prev_sibling;
-    if (is_valid(inserted) && inserted->data.get() == item) Base::erase(iterator(inserted));
-    throw;
-  }
-}
-
 void CResourceTree::buildFromRecord(const cResource& root) { CTreeConversion<CResource>::buildFromRecord(*this, root); }
 
 tessel::result_t CResourceTree::convert(cResource& destination) const {
@@ -62,42 +38,18 @@ CResourceTree::iterator CResourceTree::findByNameUtf8NoLock(std::string_view utf
   if (utf8.empty()) return iterator();
   if (!is_valid(start)) start = begin();
   if (!is_valid(start)) return iterator();
-  const Node* from = start.node();
-  const Node* stop = followingSubtree(from);
-  Node* node = from->first_child ? from->first_child : followingSubtree(from);
-  while (node && node != stop) {
-    CResourcePtr candidate = node->data;
-    if (candidate && CResource::isResourceNamed(candidate, utf8, true)) return iterator(node);
-    if (directOnly) {
-      node = node->next_sibling;
-    } else {
-      iterator next(node);
-      ++next;
-      node = next.node();
-    }
-  }
-  return iterator();
+  return findBelowNoLock(start, !directOnly, [utf8](const CResourcePtr& candidate) {
+    return CResource::isResourceNamed(candidate, utf8, true);
+  });
 }
 
 CResourceTree::iterator CResourceTree::findByData(const tessel::IRecord* probe, bool byName, bool recursive,
                                                   iterator start) const {
   if (!probe || !is_valid(start)) return iterator();
   const uint32_t typeId = probe->getIID();
-  const Node* from = start.node();
-  const Node* stop = followingSubtree(from);
-  Node* node = from->first_child ? from->first_child : followingSubtree(from);
-  while (node && node != stop) {
-    CResourcePtr candidate = node->data;
-    if (candidate && candidate->matchData(typeId, probe, byName)) return iterator(node);
-    if (!recursive) {
-      node = node->next_sibling;
-    } else {
-      iterator next(node);
-      ++next;
-      node = next.node();
-    }
-  }
-  return iterator();
+  return findBelowNoLock(start, recursive, [probe, typeId, byName](const CResourcePtr& candidate) {
+    return candidate->matchData(typeId, probe, byName);
+  });
 }
 
 const char16_t* CResourceTree::findFileNameStart(const char16_t* begin, const char16_t* end) {

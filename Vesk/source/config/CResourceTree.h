@@ -15,6 +15,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/CResource.h"
@@ -93,14 +94,13 @@ class CResourceTree : public CTreeImpl<CResource> {
   // ---- structural operations (the caller holds the lock exclusively) ----
 
   // A new last child of `parent`; it enters the items cache unless its flags have
-  // 0x10000. An invalid parent appends nothing and gives the null iterator. When the
-  // cache entry cannot be made the node goes again and the exception passes on: a node
-  // the walks find but the cache does not would stay unfindable by id.
-  iterator appendChild(iterator parent, CResourcePtr resource);
+  // 0x10000. An invalid parent appends nothing and gives the null iterator; a cache
+  // entry that cannot be made takes the node out again and throws (the generic tree's
+  // appendChild and insertChild, which also serve Node* parents and positions).
+  iterator appendChild(iterator parent, CResourcePtr resource) {
+    return Base::appendChild(parent.node(), std::move(resource));
+  }
   using Base::appendChild;
-  // A new node in front of `position` (null: at the end of the top level), on the same
-  // terms.
-  iterator insertChild(Node* position, CResourcePtr resource);
   // An invalid iterator logs, empties the items cache and erases nothing; otherwise
   // each node of the subtree drops its own cache entry and the subtree goes. Returns
   // the node that followed the subtree.
@@ -199,6 +199,26 @@ class CResourceTree : public CTreeImpl<CResource> {
   // group `fallback`.
   iterator levelBelowNoLock(iterator level, uint32_t type, const WellKnownName& fallback) const;
   iterator findByNameUtf8NoLock(std::string_view utf8, bool directOnly, iterator start) const;
+  // The first node below `start` (its direct children, or with `recursive` its whole
+  // subtree in pre-order, `start` itself never) whose resource passes `match`.
+  template <class Match>
+  iterator findBelowNoLock(iterator start, bool recursive, Match&& match) const {
+    const Node* from = start.node();
+    const Node* stop = followingSubtree(from);
+    Node* node = from->first_child;
+    while (node && node != stop) {
+      CResourcePtr candidate = node->data;
+      if (candidate && match(candidate)) return iterator(node);
+      if (recursive) {
+        iterator next(node);
+        ++next;
+        node = next.node();
+      } else {
+        node = node->next_sibling;
+      }
+    }
+    return iterator();
+  }
   bool isInContainerOfTypeImpl(std::size_t count, uint32_t nextToLast, uint32_t fourthFromEnd,
                                  uint32_t type) const;
   static CResourcePtr itemOf(iterator it);

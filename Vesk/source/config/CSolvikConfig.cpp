@@ -15,7 +15,7 @@ namespace {
 using SharedHold = oru::SharedLockHolder<oru::RwLock>;
 using ExclusiveHold = oru::ExclusiveLockHolder<oru::RwLock>;
 
-// A write-back step that failed without a code of its own still reports a failure.
+// The first failure code of the write-back steps; later ones are dropped.
 void keepFirst(tessel::result_t& first, tessel::result_t code) {
   if (!first && code) first = code;
 }
@@ -42,6 +42,18 @@ tessel::result_t writeDefaultRules(const std::vector<CAppRule>& rules, cAppRuleV
     keepFirst(first, out.push_back(record));
   }
   return first;
+}
+
+// The group QXProcessContainers among the root's direct children, groups only, compared
+// by its UTF-8 bytes. Nothing is converted or allocated, so a failure cannot pass for an
+// absent group. The tree is still private to the load: no lock.
+CResourceTree::iterator findProcessContainers(const CResourceTree& tree) {
+  CResourceTree::iterator root = tree.begin();
+  if (!tree.is_valid(root)) return CResourceTree::iterator();
+  for (CResourceTree::Node* child = root.node()->first_child; child; child = child->next_sibling)
+    if (child->data && CResource::isResourceNamed(child->data, kQXProcessContainers.utf8, true))
+      return CResourceTree::iterator(child);
+  return CResourceTree::iterator();
 }
 
 }  // namespace
@@ -91,8 +103,7 @@ void CSolvikConfig::setConfig(const CVeskSettings& settings) {
   RulesPtr rules = std::make_shared<CAppRules>(settings.rules);
   applications->load(settings.appRoot);
   resources->buildFromRecord(settings.resourceRoot);
-  // The tree is still private to this call: the search needs no lock.
-  resources->setProcessContainers(resources->findByName(kQXProcessContainers.wide, true, CResourceTree::iterator()));
+  resources->setProcessContainers(findProcessContainers(*resources));
   auto defaults = std::make_shared<std::vector<CAppRule>>();
   defaults->reserve(settings.defaultRules.size());
   for (uint32_t i = 0; i < settings.defaultRules.size(); ++i)

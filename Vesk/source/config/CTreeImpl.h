@@ -233,19 +233,16 @@ class CTreeImpl : public CTreeBase<T> {
 
   // New last child of `parent`: it enters the cache unless its item is kept out of it,
   // then the item type's own indexes see it. An invalid parent appends nothing and
-  // gives a null iterator.
+  // gives a null iterator. When the cache entry or the index cannot be made, the node
+  // goes again and the exception passes on: no node stays that its id cannot find.
   pre_order_iterator appendChild(Node* parent, item_ptr item) {
     if (!this->is_valid(parent)) return pre_order_iterator();
-    pre_order_iterator it = Base::append_child(parent, std::move(item));
-    enter(it.node());
-    return it;
+    return entered(Base::append_child(parent, std::move(item)));
   }
 
   // The same in front of `position` (null: at the end of the top level).
   pre_order_iterator insertChild(Node* position, item_ptr item) {
-    pre_order_iterator it = Base::insert(position, std::move(item));
-    enter(it.node());
-    return it;
+    return entered(Base::insert(position, std::move(item)));
   }
 
   // Erases the node with its subtree; each of its nodes first leaves the cache (its own
@@ -310,14 +307,32 @@ class CTreeImpl : public CTreeBase<T> {
               boost::multi_index::member<CacheEntry, tessel::TesselString, &CacheEntry::name>,
               tree_detail::NameKeyHash, tree_detail::NameKeyEqual>>>;
 
+  // All or nothing: an index that throws takes the node's new cache entry out again.
   void enter(Node* node) {
     const T& item = *node->data;
+    auto& byId = m_cache.template get<tree_detail::ById>();
+    auto made = byId.end();
     if (!Traits::keptOutOfCache(item)) {
       uint32_t id = Traits::id(item);
-      auto& byId = m_cache.template get<tree_detail::ById>();
-      if (byId.find(id) == byId.end()) m_cache.emplace(id, item, node);
+      if (byId.find(id) == byId.end()) made = m_cache.emplace(id, item, node).first;
     }
-    m_special.indexSpecialApp(node->data);
+    try {
+      m_special.indexSpecialApp(node->data);
+    } catch (...) {
+      if (made != byId.end()) byId.erase(made);
+      throw;
+    }
+  }
+
+  // A node just linked enters the cache and the indexes, or is unlinked again.
+  pre_order_iterator entered(pre_order_iterator it) {
+    try {
+      enter(it.node());
+    } catch (...) {
+      Base::erase(it.node());
+      throw;
+    }
+    return it;
   }
 
   void leave(Node* node) {

@@ -9,12 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "config/cAppRecordItem.h"
-#include "config/record_child_vector.h"
+#include "config/record_children.h"
 #include "solvik/common/tessel/record.h"
 #include "solvik/common/tessel/tessel_string.h"
 #include "solvik/common/tessel/tessel_vector.h"
@@ -22,6 +24,14 @@
 namespace solvik::vesk {
 
 class cApplication;
+
+// A full children vector grows to 2n + 2 records; a record that moved points its own
+// children's holder links at its new address.
+struct ApplicationChildPolicy : GrowTwicePlusTwo {
+  static void relocate(cApplication* slot, cApplication& source) noexcept;
+  static void relinkMoved(cApplication& moved);
+};
+using cApplicationChildren = RecordChildren<cApplication, ApplicationChildPolicy>;
 
 inline constexpr uint32_t kAppRootId = 0x80000001;
 // The top bit of an id marks a group.
@@ -34,7 +44,7 @@ inline constexpr tessel::result_t kAppRecordNotFound = 0x8000004C;
 struct ApplicationRecordFields {
   uint32_t id = 0;                                    // 8
   uint32_t parentId = 0;                              // 12
-  RecordChildVector<cApplication> children;           // 16
+  cApplicationChildren children;                      // 16
   cApplication* holder = nullptr;                     // 28: set, never followed
   alignas(8) uint64_t flags = 0;                      // 32
   uint64_t hash = 0;                                  // 40
@@ -60,7 +70,7 @@ static_assert(offsetof(ApplicationRecordFields, groupPath) == 72 - 8);
 static_assert(offsetof(ApplicationRecordFields, items) == 84 - 8);
 static_assert(offsetof(ApplicationRecordFields, launchChain) == 96 - 8);
 static_assert(offsetof(ApplicationRecordFields, padding) == 108 - 8);
-static_assert(sizeof(RecordChildVector<cApplication>) == 12);
+static_assert(sizeof(cApplicationChildren) == 12);
 
 class cApplication : public tessel::cRecord, public ApplicationRecordFields {
  public:
@@ -139,5 +149,10 @@ static_assert(alignof(cApplication) == 8);
 // The record header (slot table and header word) fills the first 8 bytes, so the
 // 8-aligned fields block starts right behind it, at offset 8.
 static_assert(sizeof(tessel::cRecord) == 8);
+
+inline void ApplicationChildPolicy::relocate(cApplication* slot, cApplication& source) noexcept {
+  new (slot) cApplication(std::move(source));
+}
+inline void ApplicationChildPolicy::relinkMoved(cApplication& moved) { moved.setChildHolderLinks(); }
 
 }  // namespace solvik::vesk

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #include "config/record_children.h"
@@ -37,7 +38,14 @@ inline constexpr uint32_t kRootResourceId = 1;
 inline constexpr tessel::result_t kResourceParentMissing = 0x8000004C;
 
 class cResource;
-using cResourceChildren = RecordChildren<cResource>;
+
+// A full children vector doubles (one record for an empty one); every record below a
+// record that moved is linked up again.
+struct ResourceChildPolicy : GrowTwice {
+  static void relocate(cResource* slot, cResource& source) noexcept;
+  static void relinkMoved(cResource& moved);
+};
+using cResourceChildren = RecordChildren<cResource, ResourceChildPolicy>;
 
 struct ResourceFields {
   uint32_t id = 0;              // 8
@@ -115,5 +123,10 @@ class cResource : public tessel::cRecord, public ResourceFields {
   void setHolder(cResource* link) { holder = link; }
 };
 static_assert(sizeof(cResource) == cResource::kSize);
+
+inline void ResourceChildPolicy::relocate(cResource* slot, cResource& source) noexcept {
+  new (slot) cResource(source, TakeBuffers{});
+}
+inline void ResourceChildPolicy::relinkMoved(cResource& moved) { moved.relinkChildren(); }
 
 }  // namespace solvik::vesk

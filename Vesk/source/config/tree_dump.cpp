@@ -41,8 +41,8 @@ oru::TraceStream& writeUtf16(oru::TraceStream& stream, const tessel::TesselStrin
   return stream.WriteUtf16(text.data(), text.data() ? text.length() : 0);
 }
 
-// The part every node kind shares. The name is copied under the item's own shared lock
-// (inside the caller's copy), the words need none.
+// The part every node kind shares. The caller copied the name out under the item's
+// shared lock; the words need no lock.
 template <class Flags>
 oru::TraceStream& writeCommonPart(oru::TraceStream& stream, const oru::string_t& name, uint32_t id,
                                   uint32_t parentId, Flags flags) {
