@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/cPrivilege.h"
 #include "config/cResourceData.h"
 #include "config_resource_tree/resource_tree_fixture.h"
+#include "platform/tessel/control.h"
+#include "platform/windows/control.h"
+#include "solvik/common/oru/allocate.h"
 #include "solvik/common/oru/exceptions.h"
 
 namespace restreetest {
@@ -336,6 +340,36 @@ TEST_F(ResourceSearchTest, CachedNameLookupFindsGroupsAndMembersCaseSensitively)
   EXPECT_FALSE(tree_->findByName(u"c"));
   EXPECT_FALSE(tree_->findByName(u"GR\u00dcPPE"));
   EXPECT_FALSE(tree_->findByName(u"missing"));
+}
+
+// No memory for the name's conversion is a failure of the search, never "not found":
+// each form throws, and the same search without the failure answers normally. The
+// name is long enough that its UTF-8 copy needs the heap.
+TEST_F(ResourceSearchTest, NameConversionWithoutMemoryThrows) {
+  static constexpr char16_t kLong[] = u"No group has this rather long name";
+  enum class Heap { Root, Process };
+  struct Case {
+    const char* what;
+    Heap heap;
+    std::function<uint32_t()> search;
+  } cases[] = {
+      {"walk, pointer form", Heap::Process, [&] { return byName(kLong, false, 0); }},
+      {"walk, view form", Heap::Process,
+       [&] { return idOf(*tree_, tree_->findByName(std::u16string_view(kLong), false, Iterator())); }},
+      {"cached, key", Heap::Root, [&] { return idOf(tree_->findByName(kLong)); }},
+      {"cached, UTF-8 bytes", Heap::Process, [&] { return idOf(tree_->findByName(kLong)); }},
+  };
+  for (const Case& c : cases) {
+    if (c.heap == Heap::Root)
+      tesselsim::failHeapAllocation(1);
+    else
+      winsim::failHeapAllocation(1);
+    EXPECT_THROW(c.search(), oru::bad_allocation) << c.what;
+    tesselsim::failHeapAllocation(0);
+    winsim::failHeapAllocation(0);
+    EXPECT_EQ(c.search(), 0u) << c.what;
+  }
+  EXPECT_EQ(byName(u"C", false, 0), 12u);
 }
 
 TEST_F(ResourceSearchTest, FindByDataCases) {

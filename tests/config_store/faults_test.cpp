@@ -138,8 +138,8 @@ TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
     if (HasFailure()) break;
   }
   EXPECT_GT(threw, 0u);
-  // Below the store only the root heap's failures of name keys are absorbed.
-  if (GetParam().heap == Heap::Process) {
+  // Nothing below the store absorbs a failed heap allocation, name keys included.
+  if (GetParam().heap != Heap::OperatorNew) {
     EXPECT_EQ(threw, total) << "every failed allocation must reach the caller";
   }
 }

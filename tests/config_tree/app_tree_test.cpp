@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config_tree/app_tree_fixture.h"
+#include "platform/tessel/control.h"
+#include "solvik/common/oru/allocate.h"
+#include "utils/CVeskUtils.h"
 
 namespace treetest {
 namespace {
@@ -113,6 +118,57 @@ TEST_F(AppTreeTest, EveryFailedHeapAllocationOfTheWriteBackIsReported) {
     tesselsim::failHeapAllocation(0);
     EXPECT_NE(r, 0u) << "allocation " << nth;
   }
+}
+
+// Every root-heap allocation of a load failed in turn: the load throws, or every cached
+// application can be found by its name (a name key made empty would hide it).
+TEST_F(AppTreeTest, LoadWithoutMemoryForANameKeyThrows) {
+  vesktest::buildAppSkeleton(records());
+  tesselsim::setTraceThreshold(300);
+  uint64_t total = 0;
+  {
+    CApplicationTree scratch;
+    const uint64_t start = tesselsim::heapAllocations();
+    scratch.load(records());
+    total = tesselsim::heapAllocations() - start;
+  }
+  ASSERT_GT(total, 0u);
+  for (uint64_t n = 1; n <= total; ++n) {
+    auto tree = std::make_unique<CApplicationTree>();
+    tesselsim::failHeapAllocation(static_cast<uint32_t>(n));
+    bool thrown = false;
+    try {
+      tree->load(records());
+    } catch (const oru::bad_allocation&) {
+      thrown = true;
+    }
+    tesselsim::failHeapAllocation(0);
+    if (thrown) continue;
+    std::vector<std::u16string> names;
+    {
+      CApplicationTree::SharedHolder hold(*tree);
+      for (auto it = tree->begin(); tree->is_valid(it); ++it)
+        if (!it->isTemplateApp()) names.push_back(solvik::vesk::CVeskUtils::utf8ToWString(it->getNameUtf8()));
+    }
+    for (const std::u16string& name : names) {
+      CApplicationPtr found;
+      EXPECT_TRUE(tree->findApplicationByName(found, name)) << "allocation " << n;
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// A lookup whose key cannot be made is out of memory, not "not found".
+TEST_F(AppTreeTest, LookupWithoutMemoryForItsKeyThrows) {
+  vesktest::buildAppSkeleton(records());
+  CApplicationTree tree;
+  tree.load(records());
+  CApplicationPtr found;
+  ASSERT_TRUE(tree.findApplicationByName(found, u"QXAppUntrusted"));
+  tesselsim::failHeapAllocation(1);
+  EXPECT_THROW(tree.findApplicationByName(found, u"QXAppUntrusted"), oru::bad_allocation);
+  tesselsim::failHeapAllocation(0);
+  EXPECT_TRUE(tree.findApplicationByName(found, u"QXAppUntrusted"));
 }
 
 // ---- cache and indexes ----
@@ -500,6 +556,30 @@ TEST_F(AppTreeTest, MoveIntoItsOwnSubtreeIsRefused) {
   bool erased = false;
   EXPECT_FALSE(tree().moveApplicationToGroup(tree().getItem(S::kGames), S::kOnline, u"", true, erased));
   EXPECT_EQ(writtenBack(), before);
+}
+
+// A template's node is outside the id index: a move is refused and nothing changes,
+// whether the item still carries the mark or is a copy whose mark was taken off.
+TEST_F(AppTreeTest, MoveOfATemplateIsRefused) {
+  loadSkeleton();
+  CApplicationPtr setup;
+  ASSERT_TRUE(tree().findTemplateApplication(setup, S::kSetup));
+  CApplicationPtr unmarked = setup->clone();
+  unmarked->clearFlags(solvik::vesk::kAppFlagTemplate);
+  const std::vector<std::string> before = writtenBack();
+  const Counts countsBefore = counts();
+  for (const CApplicationPtr& item : {setup, unmarked}) {
+    bool erased = false;
+    EXPECT_FALSE(tree().changeApplicationParent(item, AppGroupInfo(1, oru::string_t("Games/New")), true, erased));
+    EXPECT_FALSE(erased);
+    EXPECT_EQ(writtenBack(), before);
+    EXPECT_EQ(counts(), countsBefore);
+    const std::vector<uint32_t> ids = preOrderIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), S::kSetup), 1);
+  }
+  CApplicationPtr still;
+  ASSERT_TRUE(tree().findTemplateApplication(still, S::kSetup));
+  EXPECT_EQ(still, setup);
 }
 
 TEST_F(AppTreeTest, MoveWithoutTheTrustGroupNodeIsRefused) {

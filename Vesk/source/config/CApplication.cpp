@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/text_views.h"
+#include "solvik/common/oru/allocate.h"
 #include "solvik/common/tessel/root.h"
 #include "solvik/common/tessel/trace.h"
 #include "utils/CVeskUtils.h"
@@ -130,7 +131,8 @@ tessel::TesselString CApplication::getName() const {
     wide = CVeskUtils::utf8ToWString(m_sName);
   }
   tessel::TesselString name;
-  name.assign(wide.c_str());
+  // An empty name here would be a wrong key, not a missing one: the caller must see it.
+  if (name.assign(wide.c_str())) oru::ThrowBadAllocation();
   return name;
 }
 

@@ -82,7 +82,8 @@ class CApplication {
   // diagnostic report once.
   void setName(const tessel::TesselString* name);
   void setName(std::u16string_view name);
-  // The name as a record string on the root heap (empty when it cannot get memory).
+  // The name as a record string on the root heap; throws oru::bad_allocation when it
+  // cannot get memory.
   tessel::TesselString getName() const;
   oru::string_t getNameUtf8() const;
   // Byte-for-byte compare of the UTF-8 name, under the shared lock.

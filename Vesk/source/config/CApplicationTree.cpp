@@ -1,5 +1,7 @@
 #include "config/CApplicationTree.h"
 
+#include "solvik/common/oru/allocate.h"
+
 #include <utility>
 
 #include "config/text_views.h"
@@ -152,7 +154,8 @@ uint32_t CApplicationTree::getTrustGroupId(int32_t level) const {
 bool CApplicationTree::findApplicationByName(CApplicationPtr& item, std::u16string_view name) const {
   oru::string_t utf8 = toUtf8(name);
   tessel::TesselString key;
-  key.assign(std::u16string(name).c_str());
+  // A key that cannot be made is out of memory, not "not found".
+  if (key.assign(std::u16string(name).c_str()) != 0) throw oru::bad_allocation();
   SharedHolder hold(*this);
   item = findByNameNoLock(key, [&utf8](const CApplicationPtr& candidate) { return candidate->isNamedUtf8(utf8.view()); });
   return item != nullptr;
@@ -264,6 +267,10 @@ bool CApplicationTree::changeApplicationParent(const CApplicationPtr& item, cons
   oru::vector_t<oru::wstring_t> pieces;
   group.splitSubGroups(pieces);
   ExclusiveHolder hold(*this);
+  // A template's node is out of the id index, so the erase below would miss it and the
+  // insert add a second node; templates stay where the settings put them.
+  if (item->isTemplateApp() || (!findNodeNoLock(item->getId()) && specialIndex().findTemplate(item->getId())))
+    return false;
   Node* target = findGroupByNameUtf8(getTrustGroupNameUtf8(group.level), false, nullptr);
   if (!target) return false;
 

@@ -93,7 +93,9 @@ class CApplicationTree : public CTreeImpl<CApplication> {
   // Under the exclusive lock from start to end: places the item below the group that
   // `group` names, creating the missing sub-groups. True when it moved; false when it
   // was there already (its hash and flags are taken over), when the trust group is
-  // missing, or when the target lies in the item's own subtree (nothing changes then).
+  // missing, when the target lies in the item's own subtree, or for a template (a
+  // template item, or an id the template map holds outside the cache): nothing changes
+  // then.
   bool changeApplicationParent(const CApplicationPtr& item, const AppGroupInfo& group, bool setGroup, bool& erased);
 
   // ---- launch chains and templates ----

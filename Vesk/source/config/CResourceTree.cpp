@@ -2,6 +2,7 @@
 
 #include "config/cPrivilege.h"
 #include "config/tree_conversion.h"
+#include "solvik/common/oru/allocate.h"
 #include "solvik/common/oru/text.h"
 
 namespace solvik::vesk {
@@ -28,8 +29,9 @@ CResourceTree::iterator CResourceTree::findByName(const char16_t* name, bool dir
 CResourceTree::iterator CResourceTree::findByName(std::u16string_view name, bool directOnly, iterator start) const {
   if (name.empty()) return iterator();
   // Once per search: every candidate is compared with the same bytes.
+  // Every UTF-16 text converts; a failure is memory, and a miss would hide it.
   oru::string_t utf8;
-  if (oru::text::Utf16ToUtf8(name.data(), name.data() + name.size(), utf8)) return iterator();
+  if (oru::text::Utf16ToUtf8(name.data(), name.data() + name.size(), utf8)) oru::ThrowBadAllocation();
   return findByNameUtf8NoLock(utf8.view(), directOnly, start);
 }
 
@@ -63,11 +65,12 @@ const char16_t* CResourceTree::findFileNameStart(const char16_t* begin, const ch
 
 CResourcePtr CResourceTree::findByName(const char16_t* name) const {
   // Both forms of the name are made before the lock: nothing allocates inside it.
+  // Neither step fails but for memory, and that must not read as "no such resource".
   tessel::TesselString key;
-  if (key.assign(name)) return CResourcePtr();
+  if (key.assign(name)) oru::ThrowBadAllocation();
   oru::string_t utf8;
   const char16_t* text = key.c_str();
-  if (oru::text::Utf16ToUtf8(text, text + key.length(), utf8)) return CResourcePtr();
+  if (oru::text::Utf16ToUtf8(text, text + key.length(), utf8)) oru::ThrowBadAllocation();
   const std::string_view bytes = utf8.view();
   SharedHolder hold(*this);
   return findByNameNoLock(key, [bytes](const CResourcePtr& candidate) {

@@ -131,7 +131,8 @@ class CResourceTree : public CTreeImpl<CResource> {
   // The first group (resource without data) below `start` in pre-order whose UTF-8
   // name equals `name` converted to UTF-8, byte for byte; with `directOnly`, only
   // start's direct children are tried. An invalid start means the root. A null or
-  // empty name, a name that does not convert, or no hit: the null iterator.
+  // empty name, or no hit: the null iterator. No memory for the conversion throws
+  // oru::bad_allocation.
   iterator findByName(const char16_t* name, bool directOnly, iterator start) const;
   iterator findByName(std::u16string_view name, bool directOnly, iterator start) const;
   // The first resource below `start` (in pre-order, or among its direct children
@@ -148,7 +149,7 @@ class CResourceTree : public CTreeImpl<CResource> {
 
   // The cache's candidates of that name, in the key's order: the first, group or
   // member, whose UTF-8 name equals the given one byte for byte. Nodes kept out of the
-  // cache are never found.
+  // cache are never found. No memory for the key throws oru::bad_allocation.
   CResourcePtr findByName(const char16_t* name) const;
   // Every resource in pre-order from the root whose flags have 0x20 and whose data is a
   // privilege record. `out` is emptied first.
