@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "config/CApplicationTree.h"
-#include "config/cAppRecordItem.h"
-#include "config/cApplication.h"
+#include "config/apps/CApplicationTree.h"
+#include "config/records/cAppRecordItem.h"
+#include "config/records/cApplication.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/tessel/descriptors.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "config/CResourceTree.h"
-#include "config/cPrivilege.h"
-#include "config/cResource.h"
+#include "config/resources/CResourceTree.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/cResource.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/tessel/descriptors.h"
 

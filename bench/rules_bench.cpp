@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bench_support.h"
-#include "config/CAppRules.h"
+#include "config/rules/CAppRules.h"
 
 namespace {
 

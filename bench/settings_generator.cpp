@@ -7,14 +7,14 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "config/CVeskSettingsBlocks.h"
-#include "config/cAppRecordItem.h"
-#include "config/cAppRule.h"
-#include "config/cApplication.h"
-#include "config/cPrivilege.h"
-#include "config/cResource.h"
-#include "config/cResourceData.h"
-#include "config/cTaskSettings.h"
+#include "config/settings/CVeskSettingsBlocks.h"
+#include "config/records/cAppRecordItem.h"
+#include "config/records/cAppRule.h"
+#include "config/records/cApplication.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/cResource.h"
+#include "config/records/data/cResourceData.h"
+#include "config/records/cTaskSettings.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/tessel/descriptors.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/CVeskSettings.h"
+#include "config/settings/CVeskSettings.h"
 
 namespace veskbench {
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "config/CSolvikConfig.h"
+#include "config/store/CSolvikConfig.h"
 #include "platform/tessel/control.h"
 #include "settings_generator.h"
 

@@ -11,14 +11,14 @@
 #include <sstream>
 #include <utility>
 
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/VeskNetZone.h"
-#include "config/WellKnownResources.h"
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
-#include "config/trust_groups.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/VeskNetZone.h"
+#include "config/resources/WellKnownResources.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
+#include "config/apps/trust_groups.h"
 
 namespace veskjson {
 

@@ -41,7 +41,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/CVeskSettings.h"
+#include "config/settings/CVeskSettings.h"
 
 namespace veskjson {
 

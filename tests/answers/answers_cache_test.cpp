@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/AnswersCache.h"
+#include "config/store/AnswersCache.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 #include "support/vesk_test.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/CApplication.h"
+#include "config/apps/CApplication.h"
 #include "platform/tessel/control.h"
 #include "support/app_records.h"
 #include "support/vesk_test.h"

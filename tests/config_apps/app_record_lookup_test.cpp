@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "config/app_record_lookup.h"
-#include "config/cApplicationTreeIterator.h"
+#include "config/records/app_record_lookup.h"
+#include "config/records/cApplicationTreeIterator.h"
 
 namespace {
 

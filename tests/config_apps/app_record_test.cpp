@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "config/cAppRecordItem.h"
-#include "config/cApplication.h"
-#include "config/move_bytes.h"
+#include "config/records/cAppRecordItem.h"
+#include "config/records/cApplication.h"
+#include "config/records/move_bytes.h"
 #include "app_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "config/AppGroupInfo.h"
-#include "config/AppInfoParts.h"
-#include "config/CApplication.h"
-#include "config/trust_groups.h"
+#include "config/apps/AppGroupInfo.h"
+#include "config/apps/AppInfoParts.h"
+#include "config/apps/CApplication.h"
+#include "config/apps/trust_groups.h"
 #include "platform/windows/diagnostics_control.h"
 #include "utils/CVeskUtils.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "config/CApplication.h"
+#include "config/apps/CApplication.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 
 namespace {

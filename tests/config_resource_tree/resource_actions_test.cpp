@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
-#include "config/resource_actions.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
+#include "config/resources/resource_actions.h"
 #include "config_resource_tree/resource_tree_fixture.h"
 #include "utils/windows/helpers/resource_report_codes.h"
 

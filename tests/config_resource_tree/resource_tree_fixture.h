@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "config/CResourceTree.h"
-#include "config/WellKnownResources.h"
+#include "config/resources/CResourceTree.h"
+#include "config/resources/WellKnownResources.h"
 #include "config_tree/tree_links.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/helpers/spin_rw_lock.h"

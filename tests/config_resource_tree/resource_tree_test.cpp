@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
 #include "config_resource_tree/resource_tree_fixture.h"
 #include "platform/tessel/control.h"
 #include "platform/windows/control.h"

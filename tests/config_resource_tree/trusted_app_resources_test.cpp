@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
 #include "config_resource_tree/resource_tree_fixture.h"
 #include "solvik/common/oru/exceptions.h"
 

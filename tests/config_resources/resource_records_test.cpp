@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/VeskNetZone.h"
-#include "config/cPrivilege.h"
-#include "config/cResource.h"
-#include "config/cResourceData.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/VeskNetZone.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/cResource.h"
+#include "config/records/data/cResourceData.h"
 #include "solvik/common/tessel/record_ptr.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"

@@ -6,14 +6,14 @@
 
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 
-#include "config/CResource.h"
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/VeskNetZone.h"
-#include "config/cPrivilege.h"
-#include "config/cResource.h"
-#include "config/cResourceData.h"
+#include "config/resources/CResource.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/VeskNetZone.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/cResource.h"
+#include "config/records/data/cResourceData.h"
 #include "solvik/common/oru/allocate.h"
 #include "solvik/common/oru/exceptions.h"
 #include "solvik/common/oru/text.h"

@@ -1,7 +1,7 @@
 // The rule record, its vector on the root heap, and the counted run-time rule.
-#include "config/CAppRule.h"
-#include "config/cAppRule.h"
-#include "config/cPrivilege.h"
+#include "config/rules/CAppRule.h"
+#include "config/records/cAppRule.h"
+#include "config/records/data/cPrivilege.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/CAppRules.h"
+#include "config/rules/CAppRules.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"
 

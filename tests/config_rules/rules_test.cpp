@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/CAppRules.h"
+#include "config/rules/CAppRules.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"
 

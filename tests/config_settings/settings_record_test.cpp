@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "config/cPrivilege.h"
+#include "config/records/data/cPrivilege.h"
 
 #include "settings_fields.h"
 #include "support/app_records.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/CVeskSettings.h"
+#include "config/settings/CVeskSettings.h"
 #include "support/settings_records.h"
 #include "support/vesk_test.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "config/cResourceData.h"
-#include "config/trust_groups.h"
+#include "config/records/data/cResourceData.h"
+#include "config/apps/trust_groups.h"
 #include "platform/tessel/control.h"
 #include "store_fixture.h"
 

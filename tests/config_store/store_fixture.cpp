@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/CTreeBase.h"
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
+#include "config/tree/CTreeBase.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 #include "support/settings_records.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "config/CSolvikConfig.h"
-#include "config/IExclusionChecker.h"
+#include "config/store/CSolvikConfig.h"
+#include "config/store/IExclusionChecker.h"
 #include "support/app_records.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/CApplicationTree.h"
+#include "config/apps/CApplicationTree.h"
 #include "config_tree/tree_links.h"
 #include "support/app_records.h"
 #include "support/vesk_test.h"

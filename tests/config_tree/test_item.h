@@ -11,8 +11,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "config/CTreeImpl.h"
-#include "config/tree_conversion.h"
+#include "config/tree/CTreeImpl.h"
+#include "config/tree/tree_conversion.h"
 
 namespace treetest {
 

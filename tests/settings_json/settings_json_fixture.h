@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/CVeskSettings.h"
+#include "config/settings/CVeskSettings.h"
 #include "host/settings_json.h"
 #include "support/settings_records.h"
 #include "support/vesk_test.h"

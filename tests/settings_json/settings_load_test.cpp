@@ -1,11 +1,11 @@
 #include <cstring>
 
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/VeskNetZone.h"
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/VeskNetZone.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
 #include "settings_json_fixture.h"
 #include "support/resource_records.h"
 

@@ -3,11 +3,11 @@
 #include <functional>
 #include <regex>
 
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/VeskNetZone.h"
-#include "config/cResourceData.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/VeskNetZone.h"
+#include "config/records/data/cResourceData.h"
 #include "settings_json_fixture.h"
 #include "support/app_records.h"
 #include "support/resource_records.h"

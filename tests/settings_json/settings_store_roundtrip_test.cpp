@@ -3,7 +3,7 @@
 // keeps its first rule, a wrong parent id repaired, application items emptied.
 #include <nlohmann/json.hpp>
 
-#include "config/CSolvikConfig.h"
+#include "config/store/CSolvikConfig.h"
 #include "settings_json_fixture.h"
 
 namespace settingsjsontest {

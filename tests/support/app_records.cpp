@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "config/cAppRecordItem.h"
+#include "config/records/cAppRecordItem.h"
 #include "support/records.h"
 
 namespace vesktest {

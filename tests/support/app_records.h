@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/cApplication.h"
+#include "config/records/cApplication.h"
 
 namespace vesktest {
 

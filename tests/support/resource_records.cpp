@@ -4,13 +4,13 @@
 
 #include <sstream>
 
-#include "config/DeviceInfo.h"
-#include "config/RegKeyInfo.h"
-#include "config/Severity.h"
-#include "config/VeskNetZone.h"
-#include "config/cAppRule.h"
-#include "config/cPrivilege.h"
-#include "config/cResourceData.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/Severity.h"
+#include "config/records/data/VeskNetZone.h"
+#include "config/records/cAppRule.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
 #include "solvik/common/oru/text.h"
 #include "support/records.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/cResource.h"
+#include "config/records/cResource.h"
 #include "solvik/common/tessel/record.h"
 
 namespace vesktest {

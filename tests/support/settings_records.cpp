@@ -1,8 +1,8 @@
 #include "support/settings_records.h"
 
-#include "config/CVeskSettings.h"
-#include "config/CVeskSettingsBlocks.h"
-#include "config/cTaskSettings.h"
+#include "config/settings/CVeskSettings.h"
+#include "config/settings/CVeskSettingsBlocks.h"
+#include "config/records/cTaskSettings.h"
 #include "support/app_records.h"
 #include "support/records.h"
 #include "support/resource_records.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config/cTaskSettings.h"
+#include "config/records/cTaskSettings.h"
 #include "logic/report_records/report_items.h"
 #include "solvik/common/tessel/record.h"
 #include "solvik/common/tessel/record_ptr.h"

@@ -1,6 +1,6 @@
 #include "utils/windows/helpers/resource_report_codes.h"
 
-#include "config/resource_actions.h"
+#include "config/resources/resource_actions.h"
 
 uint32_t GetReportObjectType(solvik::vesk::CResourcePtr resource) {
   if (!resource) return solvik::vesk::kObjectTypeFile;

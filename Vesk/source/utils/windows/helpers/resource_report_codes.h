@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "config/CResource.h"
+#include "config/resources/CResource.h"
 
 // The resource's report object type; 1 for a null resource.
 uint32_t GetReportObjectType(solvik::vesk::CResourcePtr resource);
