@@ -4,7 +4,9 @@
 // module does not use.
 //
 // Texts go in as zero-terminated UTF-16 and come back through a TextOut the caller
-// supplies, so no string type crosses between the module and the product.
+// supplies, so no string type crosses between the module and the product (except in
+// the exclusion services, product_exclusions.h, whose interfaces take the framework's
+// own wide string).
 #pragma once
 
 #include <cstdint>
