@@ -110,236 +110,55 @@ struct ExcludedCase {
 
 std::ostream& operator<<(std::ostream& os, const ExcludedCase& c) { return os << c.name; }
 
+// Each row: name; pid, parentPid, path; the answers (own, children, application, match);
+// excluded; then the process questions, application questions and matcher queries the
+// services saw, and the lines.
+// clang-format off
 const std::vector<ExcludedCase> kExcludedCases = {
-    {"nothing_trusted_asks_everything",
-     10,
-     20,
-     kPath,
-     kNo,
-     kNo,
-     kNo,
-     kNo,
-     false,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {}},
-    {"own_behaviour_skips_the_rest",
-     10,
-     20,
-     kPath,
-     kYes,
-     kYes,
-     kYes,
-     kYes,
-     true,
-     {processCall(10, kOwn)},
-     {},
-     {},
-     {kOwnLine}},
+    {"nothing_trusted_asks_everything", 10, 20, kPath, kNo, kNo, kNo, kNo, false,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {}},
+    {"own_behaviour_skips_the_rest", 10, 20, kPath, kYes, kYes, kYes, kYes, true,
+     {processCall(10, kOwn)}, {}, {}, {kOwnLine}},
     // The parent's child-behaviour exclusion covers a process not on the list itself.
-    {"parent_excludes_its_children",
-     10,
-     20,
-     kPath,
-     kNo,
-     kYes,
-     kYes,
-     kYes,
-     true,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {},
-     {},
-     {kChildLine}},
-    {"trusted_application",
-     10,
-     20,
-     kPath,
-     kNo,
-     kNo,
-     kYes,
-     kYes,
-     true,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {},
-     {kApplicationLine}},
-    {"matched_exclusion",
-     10,
-     20,
-     kPath,
-     kNo,
-     kNo,
-     kNo,
-     kYes,
-     true,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {kMatchLine}},
+    {"parent_excludes_its_children", 10, 20, kPath, kNo, kYes, kYes, kYes, true,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {}, {}, {kChildLine}},
+    {"trusted_application", 10, 20, kPath, kNo, kNo, kYes, kYes, true,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {}, {kApplicationLine}},
+    {"matched_exclusion", 10, 20, kPath, kNo, kNo, kNo, kYes, true,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {kMatchLine}},
     // pid 0 and parentPid 0 are no processes: only the path is asked.
-    {"zero_pids_ask_only_the_path",
-     0,
-     0,
-     kPath,
-     kYes,
-     kYes,
-     kNo,
-     kYes,
-     true,
-     {},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {kMatchLine}},
-    {"zero_pid_with_a_parent",
-     0,
-     20,
-     kPath,
-     kYes,
-     kYes,
-     kNo,
-     kNo,
-     true,
-     {processCall(20, kChildren)},
-     {},
-     {},
-     {kChildLine}},
-    {"zero_parent_skips_the_child_question",
-     10,
-     0,
-     kPath,
-     kNo,
-     kYes,
-     kNo,
-     kNo,
-     false,
-     {processCall(10, kOwn)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {}},
+    {"zero_pids_ask_only_the_path", 0, 0, kPath, kYes, kYes, kNo, kYes, true,
+     {}, {applicationCall(kPath)}, {matchCall(kPath)}, {kMatchLine}},
+    {"zero_pid_with_a_parent", 0, 20, kPath, kYes, kYes, kNo, kNo, true,
+     {processCall(20, kChildren)}, {}, {}, {kChildLine}},
+    {"zero_parent_skips_the_child_question", 10, 0, kPath, kNo, kYes, kNo, kNo, false,
+     {processCall(10, kOwn)}, {applicationCall(kPath)}, {matchCall(kPath)}, {}},
     // No path: neither the application list nor the matcher is asked.
-    {"null_path",
-     10,
-     20,
-     nullptr,
-     kNo,
-     kNo,
-     kYes,
-     kYes,
-     false,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {},
-     {},
-     {}},
-    {"empty_path",
-     10,
-     20,
-     u"",
-     kNo,
-     kNo,
-     kYes,
-     kYes,
-     false,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {},
-     {},
-     {}},
-    {"zero_pids_and_no_path_ask_nothing", 0, 0, nullptr, kYes, kYes, kYes, kYes, false, {}, {}, {}, {}},
+    {"null_path", 10, 20, nullptr, kNo, kNo, kYes, kYes, false,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {}, {}, {}},
+    {"empty_path", 10, 20, u"", kNo, kNo, kYes, kYes, false,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {}, {}, {}},
+    {"zero_pids_and_no_path_ask_nothing", 0, 0, nullptr, kYes, kYes, kYes, kYes, false,
+     {}, {}, {}, {}},
     // A failing call is a no even when the service wrote true: the next question is asked.
-    {"failing_own_question_writing_true",
-     10,
-     20,
-     kPath,
-     kFailedWritingTrue,
-     kNo,
-     kNo,
-     kNo,
-     false,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {}},
-    {"failing_child_question_writing_true",
-     10,
-     20,
-     kPath,
-     kNo,
-     kFailedWritingTrue,
-     kNo,
-     kNo,
-     false,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {}},
-    {"failing_application_question_writing_true",
-     10,
-     20,
-     kPath,
-     kNo,
-     kNo,
-     kFailedWritingTrue,
-     kNo,
-     false,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {}},
-    {"failing_questions_then_a_match",
-     10,
-     20,
-     kPath,
-     kFailedWritingTrue,
-     kFailedWritingTrue,
-     kFailedWritingTrue,
-     kYes,
-     true,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {kMatchLine}},
+    {"failing_own_question_writing_true", 10, 20, kPath, kFailedWritingTrue, kNo, kNo, kNo, false,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {}},
+    {"failing_child_question_writing_true", 10, 20, kPath, kNo, kFailedWritingTrue, kNo, kNo, false,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {}},
+    {"failing_application_question_writing_true", 10, 20, kPath, kNo, kNo, kFailedWritingTrue, kNo, false,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {}},
+    {"failing_questions_then_a_match", 10, 20, kPath, kFailedWritingTrue, kFailedWritingTrue, kFailedWritingTrue, kYes, true,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {kMatchLine}},
     // Success codes other than 0 are not failures.
-    {"own_yes_with_code_1",
-     10,
-     20,
-     kPath,
-     kYesWithFalseCode,
-     kNo,
-     kNo,
-     kNo,
-     true,
-     {processCall(10, kOwn)},
-     {},
-     {},
-     {kOwnLine}},
-    {"match_with_code_1",
-     10,
-     20,
-     kPath,
-     kNo,
-     kNo,
-     kNo,
-     kYesWithFalseCode,
-     true,
-     {processCall(10, kOwn), processCall(20, kChildren)},
-     {applicationCall(kPath)},
-     {matchCall(kPath)},
-     {kMatchLine}},
-    // A process that is its own parent is asked both questions.
-    {"same_pid_as_parent",
-     10,
-     10,
-     kPath,
-     kNo,
-     kYes,
-     kNo,
-     kNo,
-     true,
-     {processCall(10, kOwn), processCall(10, kChildren)},
-     {},
-     {},
-     {kChildLine}},
+    {"own_yes_with_code_1", 10, 20, kPath, kYesWithFalseCode, kNo, kNo, kNo, true,
+     {processCall(10, kOwn)}, {}, {}, {kOwnLine}},
+    {"match_with_code_1", 10, 20, kPath, kNo, kNo, kNo, kYesWithFalseCode, true,
+     {processCall(10, kOwn), processCall(20, kChildren)}, {applicationCall(kPath)}, {matchCall(kPath)}, {kMatchLine}},
+    // A process given as its own parent is asked both questions.
+    {"same_pid_as_parent", 10, 10, kPath, kNo, kYes, kNo, kNo, true,
+     {processCall(10, kOwn), processCall(10, kChildren)}, {}, {}, {kChildLine}},
 };
+// clang-format on
 
 class IsExcludedTable : public Exclusions, public ::testing::WithParamInterface<ExcludedCase> {};
 
@@ -367,17 +186,18 @@ TEST_P(IsExcludedTable, AsksInOrderUntilTheFirstYes) {
 INSTANTIATE_TEST_SUITE_P(Exclusions, IsExcludedTable, ::testing::ValuesIn(kExcludedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The application list and the matcher get the path as given (case kept); the fakes
-// find answers without regard to case, so a differently spelled answer still applies.
+// The application list and the matcher get the path as given (case kept), from a
+// string's heap buffer and from its inline one alike; the fakes find answers without
+// regard to case, so a differently spelled answer still applies.
 TEST_F(Exclusions, PathReachesTheServicesAsGiven) {
   exclusions::answerMatch(u"c:\\apps\\tool.exe", kYes);
   ExcludeManager manager(&orusim::locator(), monitor_.get());
-  const std::u16string longPath = u"C:\\Program Files\\Some Vendor\\A Rather Long Directory Name\\Tool.exe";
+  const std::u16string shortPath = u"a.exe";  // fits the string's inline buffer
   EXPECT_TRUE(manager.IsExcluded(0, 0, kPath));
-  EXPECT_FALSE(manager.IsExcluded(0, 0, longPath.c_str()));
+  EXPECT_FALSE(manager.IsExcluded(0, 0, shortPath.c_str()));
   EXPECT_EQ(exclusions::applicationCalls(),
-            (std::vector<ApplicationCall>{applicationCall(kPath), applicationCall(longPath)}));
-  EXPECT_EQ(exclusions::matchCalls(), (std::vector<MatchCall>{matchCall(kPath), matchCall(longPath)}));
+            (std::vector<ApplicationCall>{applicationCall(kPath), applicationCall(shortPath)}));
+  EXPECT_EQ(exclusions::matchCalls(), (std::vector<MatchCall>{matchCall(kPath), matchCall(shortPath)}));
 }
 
 // A negative matcher result is thrown, never taken as an answer, even when it wrote true.
@@ -416,43 +236,27 @@ struct RestrictedCase {
   Answer local;                  // (pid, IsTrustedLocalActivity)
   oru::result_t oneShotFailure;  // 0: none
   bool restricted;
-  std::vector<Line> lines;
+  Line first;  // the second line is always "restrict by parent = " and the answer
 };
 
 std::ostream& operator<<(std::ostream& os, const RestrictedCase& c) { return os << c.name; }
 
+Line needInherit(int value) { return {400, kMethod + ": needInherit = " + std::to_string(value)}; }
+Line failedCall(const char* code) {
+  return {300, kMethod + ": failed IsTrustedLocalActivity, error = " + code + ", skip"};
+}
+
+// clang-format off
 const std::vector<RestrictedCase> kRestrictedCases = {
-    {"not_trusted", kNo, 0, true, {{400, kMethod + ": needInherit = 1"}, {400, "vesk\trestrict by parent = 1"}}},
-    {"trusted_local_activity",
-     kYes,
-     0,
-     false,
-     {{400, kMethod + ": needInherit = 0"}, {400, "vesk\trestrict by parent = 0"}}},
-    {"trusted_with_code_1",
-     kYesWithFalseCode,
-     0,
-     false,
-     {{400, kMethod + ": needInherit = 0"}, {400, "vesk\trestrict by parent = 0"}}},
+    {"not_trusted", kNo, 0, true, needInherit(1)},
+    {"trusted_local_activity", kYes, 0, false, needInherit(0)},
+    {"trusted_with_code_1", kYesWithFalseCode, 0, false, needInherit(0)},
     // A failure keeps the process restricted, also when the service wrote true.
-    {"failing_call_writing_true",
-     {true, kNotFound},
-     0,
-     true,
-     {{300, kMethod + ": failed IsTrustedLocalActivity, error = 8000004c, skip"},
-      {400, "vesk\trestrict by parent = 1"}}},
-    {"failing_call_writing_false",
-     {false, kAccessDenied},
-     0,
-     true,
-     {{300, kMethod + ": failed IsTrustedLocalActivity, error = 80000045, skip"},
-      {400, "vesk\trestrict by parent = 1"}}},
-    {"failing_call_writing_nothing",
-     kYes,
-     kNotFound,
-     true,
-     {{300, kMethod + ": failed IsTrustedLocalActivity, error = 8000004c, skip"},
-      {400, "vesk\trestrict by parent = 1"}}},
+    {"failing_call_writing_true", {true, kNotFound}, 0, true, failedCall("8000004c")},
+    {"failing_call_writing_false", {false, kAccessDenied}, 0, true, failedCall("80000045")},
+    {"failing_call_writing_nothing", kYes, kNotFound, true, failedCall("8000004c")},
 };
+// clang-format on
 
 class RestrictedTable : public Exclusions, public ::testing::WithParamInterface<RestrictedCase> {};
 
@@ -466,7 +270,8 @@ TEST_P(RestrictedTable, RestrictedUnlessLocalActivityIsTrusted) {
   EXPECT_EQ(exclusions::processCalls(), std::vector<ProcessCall>{processCall(42, kLocal)});
   EXPECT_EQ(exclusions::applicationCalls(), std::vector<ApplicationCall>{});
   EXPECT_EQ(exclusions::matchCalls(), std::vector<MatchCall>{});
-  EXPECT_EQ(lines(), c.lines);
+  const Line last{400, std::string("vesk\trestrict by parent = ") + (c.restricted ? "1" : "0")};
+  EXPECT_EQ(lines(), (std::vector<Line>{c.first, last}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exclusions, RestrictedTable, ::testing::ValuesIn(kRestrictedCases),
@@ -489,7 +294,7 @@ TEST_F(Exclusions, HoldsOneReferenceOnEachServiceUntilDestroyed) {
 struct RefusedCase {
   const char* name;
   oru::iid_t iid;
-  uint32_t askedBefore;  // services of the fetch order asked before the refused one
+  uint32_t position;  // in the fetch order
 };
 
 std::ostream& operator<<(std::ostream& os, const RefusedCase& c) { return os << c.name; }
@@ -524,10 +329,9 @@ TEST_P(RefusedService, ThrowsItsIdAndGivesBackWhatWasTaken) {
   EXPECT_EQ(caught->code(), kNotFound);
   // Everything up to the refused one was asked, nothing after it.
   for (uint32_t i = 0; i < 4; ++i)
-    EXPECT_EQ(orusim::locator().requests(kFetchOrder[i]) - requestsBefore[i], i <= c.askedBefore ? 1u : 0u)
+    EXPECT_EQ(orusim::locator().requests(kFetchOrder[i]) - requestsBefore[i], i <= c.position ? 1u : 0u)
         << "service " << i;
   expectNoReferenceLeft();
-  orusim::locator().failService(c.iid, 0);
 }
 
 // A service the locator does not hold at all fails the same way, with the locator's code.
