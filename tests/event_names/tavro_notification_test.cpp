@@ -152,6 +152,12 @@ TEST_F(Tavro, BuiltMessages) {
   }
 }
 
+std::string malformedLine(const plexasim::Message& message) {
+  char line[80];
+  std::snprintf(line, sizeof line, "vesk\tMalformed message of %u bytes, skip tavro notification", message.size());
+  return line;
+}
+
 // The event size and the parameters' size words against the length of the message the
 // library delivered: an event that reaches its end exactly is copied whole; one past it,
 // however far, makes the message malformed (a level-300 line, nothing sent, and no copy
@@ -195,9 +201,7 @@ TEST_F(Tavro, SizesAreBoundedByTheMessage) {
 
     auto sent = tesselsim::sentMessages();
     if (c.malformed) {
-      char line[80];
-      std::snprintf(line, sizeof line, "vesk\tMalformed message of %u bytes, skip tavro notification", message.size());
-      EXPECT_EQ(traceTexts(300), std::vector<std::string>{line});
+      EXPECT_EQ(traceTexts(300), std::vector<std::string>{malformedLine(message)});
       EXPECT_TRUE(traceTexts(400).empty());
       EXPECT_EQ(sent.size(), sentBefore);
     } else {
@@ -220,9 +224,7 @@ TEST_F(Tavro, AHeaderPastTheMessageEndIsMalformed) {
   ASSERT_EQ(reinterpret_cast<uint8_t*>(Plexa_GEH(message.data())), bytes + headerAt);
 
   SendTavroNotification(message.data(), kTavroFile, 0);
-  char line[80];
-  std::snprintf(line, sizeof line, "vesk\tMalformed message of %u bytes, skip tavro notification", message.size());
-  EXPECT_EQ(traceTexts(), std::vector<std::string>{line});
+  EXPECT_EQ(traceTexts(), std::vector<std::string>{malformedLine(message)});
   EXPECT_TRUE(tesselsim::sentMessages().empty());
   EXPECT_TRUE(plexasim::parameterCalls().empty());
 }
