@@ -270,7 +270,7 @@ TEST_F(StoreTest, CleanUpRemovalWriteBackAndLoadDoNotDeadlock) {
         store().deleteSelfStartRules();
       }
     });
-    ASSERT_EQ(threads.size(), kThreads);
+    EXPECT_EQ(threads.size(), kThreads);
     for (std::thread& t : threads) t.join();
   }
   EXPECT_EQ(late.load(), 0u);

@@ -20,7 +20,7 @@ using locktest::isReady;
 using locktest::LockWaits;
 using solvik::SpinRwLock;
 
-// A waiter that yields twice more is still turned away, not merely on its way in.
+// A thread that yields again and again is waiting for the lock.
 bool keepsYielding(LockWaits& waits, const Actor& actor) { return waits.yieldsAgain(actor.threadId(), 2); }
 
 class SpinRwLockTest : public vesktest::VeskTest, public ::testing::WithParamInterface<uint32_t> {

@@ -95,23 +95,27 @@ TEST_F(DescriptorCells, NullUntilLinkedThenStable) {
   EXPECT_EQ(TypeDescriptorCell(0x12345678), nullptr);
 }
 
-// The unlinked view ends with the cells and field links as they were, so the tests after
-// it find the module linked.
-TEST_F(DescriptorCells, UnlinkedViewEndsWithTheLinksBack) {
+// The unlinked view puts back what it found, the written-once flags of the field links
+// included: views nest, and the tests after one find the module linked.
+TEST_F(DescriptorCells, UnlinkedViewPutsBackWhatItFound) {
   LinkTypeDescriptors();
   {
-    ScopedUnlinkedTypeDescriptorsForTesting unlinked;
+    ScopedUnlinkedTypeDescriptorsForTesting outer;
+    {
+      ScopedUnlinkedTypeDescriptorsForTesting inner;
+      LinkTypeDescriptors();
+      EXPECT_EQ(*TypeDescriptorCell(ip_t::kTypeId), FindTypeDescriptor(ip_t::kTypeId));
+    }
     EXPECT_EQ(*TypeDescriptorCell(ip_t::kTypeId), nullptr);
     EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, nullptr);
-    LinkTypeDescriptors();  // linked inside the view: still undone at its end
+    // The links are unwritten again, so this run writes them.
+    LinkTypeDescriptors();
+    EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, TypeDescriptorCell(ipv6_t::kTypeId));
+    EXPECT_EQ(fieldOf(detect_item_t::kTypeId, "object").nested()->typeCell, TypeDescriptorCell(object_mask_t::kTypeId));
   }
-  {
-    ScopedUnlinkedTypeDescriptorsForTesting unlinked;
-    EXPECT_EQ(*TypeDescriptorCell(ip_t::kTypeId), nullptr) << "the view saw the links made inside the first one";
-  }
-  EXPECT_EQ(*TypeDescriptorCell(ip_t::kTypeId), FindTypeDescriptor(ip_t::kTypeId));
+  for (uint32_t id : {ipv4_t::kTypeId, ip_t::kTypeId, detect_item_t::kTypeId, cVeskYexNotification::kTypeId})
+    EXPECT_EQ(*TypeDescriptorCell(id), FindTypeDescriptor(id)) << std::hex << id;
   EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, TypeDescriptorCell(ipv6_t::kTypeId));
-  EXPECT_EQ(fieldOf(detect_item_t::kTypeId, "object").nested()->typeCell, TypeDescriptorCell(object_mask_t::kTypeId));
 }
 
 TEST_F(DescriptorsTest, TableFormats) {

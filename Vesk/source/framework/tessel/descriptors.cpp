@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "solvik/common/oru/catch.h"
-#include "solvik/common/tessel/descriptors_for_testing.h"
 #include "solvik/common/tessel/described_types.h"
+#include "solvik/common/tessel/descriptors_for_testing.h"
 
 namespace solvik::vesk {
 namespace {
