@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingCategorizer{"not_registered", true,
                            "vesk\tCannot retrieve external categorizer, error=0x80000001 (Interface not supported)"},
-        MissingCategorizer{"refused", false, "vesk\tCannot retrieve external categorizer, error=0x8000004c (Not found)"}),
+        MissingCategorizer{"refused", false,
+                           "vesk\tCannot retrieve external categorizer, error=0x8000004c (Not found)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- operations still on the providers' lists ----

@@ -52,8 +52,8 @@ class CVeskCore {
                          FirewallConfig& firewallConfig);
   // The store into the record, then the component record and the firewall block's six
   // words. Every part is written; the result is the store's (0 or its first failure).
-  static tessel::result_t getConfigs(CVeskSettings& settings, const CSolvikConfig& store,
-                                     const VeskConfig& veskConfig, const FirewallConfig& firewallConfig);
+  static tessel::result_t getConfigs(CVeskSettings& settings, const CSolvikConfig& store, const VeskConfig& veskConfig,
+                                     const FirewallConfig& firewallConfig);
 
   // ---- members other parts use ----
   SolvikServices& GetSolvikServices() { return m_services; }

@@ -100,11 +100,9 @@ class AsyncDataProvider {
   oru::ITracer* tracer() const { return m_tracer.get(); }
 
  private:
-  using OperationList =
-      boost::intrusive::list<Operation,
-                             boost::intrusive::member_hook<Operation, boost::intrusive::list_member_hook<>,
-                                                           &Operation::m_link>,
-                             boost::intrusive::constant_time_size<false>>;
+  using OperationList = boost::intrusive::list<
+      Operation, boost::intrusive::member_hook<Operation, boost::intrusive::list_member_hook<>, &Operation::m_link>,
+      boost::intrusive::constant_time_size<false>>;
 
   // The first operation, unlinked and referenced; null when the list is empty.
   boost::intrusive_ptr<Operation> takeFirst() VESK_EXCLUDES(m_lock) {

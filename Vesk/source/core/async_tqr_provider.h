@@ -7,9 +7,8 @@
 
 namespace solvik::vesk {
 
-class AsyncTQRProvider2
-    : public AsyncDataProvider<product::VeskInfoExtended, product::IModuleTqrInfoProvider2,
-                               product::IModuleTqrInfoCallback2, AsyncTQRProvider2> {
+class AsyncTQRProvider2 : public AsyncDataProvider<product::VeskInfoExtended, product::IModuleTqrInfoProvider2,
+                                                   product::IModuleTqrInfoCallback2, AsyncTQRProvider2> {
  public:
   using AsyncDataProvider::AsyncDataProvider;
 };

@@ -25,8 +25,7 @@ const FileInfoEx& AppCategorizeContext::GetSignatureInfo() {
   m_signatureInfo.info3 = 0;
   oru::TraceLine line(m_framework.GetTracer(), 300);
   if (line.active()) {
-    line << "vesk\tCan't get signature for module: path=" << m_path.c_str() << ", appId=" << m_appId
-         << ", result=";
+    line << "vesk\tCan't get signature for module: path=" << m_path.c_str() << ", appId=" << m_appId << ", result=";
     line.stream().WriteResultCode(result);
     line.Commit();
   }

@@ -69,9 +69,9 @@ class AppCategorizeContext {
 
  public:
   oru::ObjectPtr<product::IApplication> m_application;  // the product's application object
-  oru::wstring_t m_path;                                 // the module's file path
+  oru::wstring_t m_path;                                // the module's file path
   uint32_t m_appId = 0;
-  uint32_t m_parentAppId = 0;  // a script's: its interpreter's application id
+  uint32_t m_parentAppId = 0;   // a script's: its interpreter's application id
   CApplicationPtr m_appRecord;  // null when the tree has no application with m_appId
   uint8_t m_md5[16] = {};
   oru::ObjectPtr<product::IModuleInfo> m_moduleInfo;

@@ -39,9 +39,7 @@ class SolvikServices {
   product::IModuleInfoProvider* moduleInfoProviderCopy() const { return m_moduleInfoProviderCopy; }
   const oru::ObjectPtr<product::IApplicationProvider>& applicationProvider() const { return m_applicationProvider; }
   const oru::ObjectPtr<product::IServiceD071F977>& serviceD071F977() const { return m_serviceD071F977; }
-  const oru::ObjectPtr<product::IProcessGroupListener>& processGroupListener() const {
-    return m_processGroupListener;
-  }
+  const oru::ObjectPtr<product::IProcessGroupListener>& processGroupListener() const { return m_processGroupListener; }
   const oru::ObjectPtr<product::IApplicationManager>& applicationManager() const { return m_applicationManager; }
   const oru::ObjectPtr<product::IProcessImageAvChecker>& avChecker() const { return m_avChecker; }
   // Null when the product has none.

@@ -49,13 +49,12 @@ void VeskConfig::update(const CVeskSettings& settings) {
                 "isDefaultDenyMode=%d, videoCamAccessControlMode=%d, videoCamControlled=%d, "
                 "terminateAudioStreamsWithVideo=%d, uncategorizedGroupId=%d, ClearTempAppMin=%d, "
                 "ClearExistingTempAppMin=%d",
-                settings.fileAndRegState, settings.devicesState, settings.permissionsState,
-                settings.hiOfLowResticted, settings.hiOfHiResticted, settings.rescanMinutes, settings.clearAppMin,
-                settings.clearExistingAppMin, settings.flags, group, settings.analyzeTimeout,
-                static_cast<int>(settings.ISR1), static_cast<int>(settings.ISR2), settings.isDefaultDenyMode,
-                settings.videoCamAccessControlMode, settings.videoCamControlled,
-                settings.terminateAudioStreamsWithVideo, settings.uncategorizedGroupId, settings.ClearTempAppMin,
-                settings.ClearExistingTempAppMin);
+                settings.fileAndRegState, settings.devicesState, settings.permissionsState, settings.hiOfLowResticted,
+                settings.hiOfHiResticted, settings.rescanMinutes, settings.clearAppMin, settings.clearExistingAppMin,
+                settings.flags, group, settings.analyzeTimeout, static_cast<int>(settings.ISR1),
+                static_cast<int>(settings.ISR2), settings.isDefaultDenyMode, settings.videoCamAccessControlMode,
+                settings.videoCamControlled, settings.terminateAudioStreamsWithVideo, settings.uncategorizedGroupId,
+                settings.ClearTempAppMin, settings.ClearExistingTempAppMin);
 }
 
 void VeskConfig::convert(CVeskSettings& settings) const {

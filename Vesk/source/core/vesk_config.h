@@ -41,9 +41,9 @@ struct VeskConfig {
   std::atomic<uint32_t> clearExistingAppMin{86400};  // clean-up of applications with user rules
   std::atomic<uint64_t> flags{0};
   std::atomic<uint32_t> defaultGroup{0x80000005};  // a group id: QXAppRestrictedLow
-  std::atomic<uint32_t> analyzeTimeout{30};                   // seconds
-  std::atomic<uint32_t> passThroughValue{7};  // the record's analysis word, carried through unread
-  std::atomic<uint8_t> ISR1{100};             // weights of the combined rating, percent
+  std::atomic<uint32_t> analyzeTimeout{30};        // seconds
+  std::atomic<uint32_t> passThroughValue{7};       // the record's analysis word, carried through unread
+  std::atomic<uint8_t> ISR1{100};                  // weights of the combined rating, percent
   std::atomic<uint8_t> ISR2{0};
   std::atomic<uint32_t> isDefaultDenyMode{0};
   std::atomic<uint32_t> videoCamAccessControlMode{2};
