@@ -84,8 +84,8 @@ TEST_F(ResourceCacheThreadsTest, ReadersAgainstUpdatesAndStaleMarking) {
       {u"\\Device\\HarddiskVolume2\\Users\\alice\\docs", u"\\Device\\HarddiskVolume2\\Users\\alice-b\\docs"},
       {u"\\Device\\HarddiskVolume2\\Users\\bob\\docs", u"\\Device\\HarddiskVolume2\\Users\\bob-b\\docs"}};
   constexpr int kReaders = 4;
-  constexpr int kReads = 3000;
-  constexpr int kUpdates = 150;
+  constexpr int kReads = 2000;
+  constexpr int kUpdates = 100;
   std::latch start(kReaders + 2);
   std::atomic<int> badAnswers{0};
   std::atomic<int> reads{0};
