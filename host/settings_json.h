@@ -32,9 +32,10 @@
 // Every error names the file and the JSON pointer of the offending value; a document
 // nested deeper than kMaxNesting levels is refused the same way.
 //
-// The library's parts live in host/settings_json/: the document parser, values with
-// their places, includes and refs, one reader per record kind, the record builder, the
-// writer and the differ.
+// The library's parts live in host/settings_json/: document/ (the depth-bounded parser,
+// places, values, numbers and texts, includes), reader/ (refs, one reader per record
+// kind, ids, the record builder), and beside them the loader's edge, the writer and
+// the differ.
 #pragma once
 
 #include <nlohmann/json.hpp>  // toJson's callers work with the value it returns

@@ -3,13 +3,14 @@
 // the ids, and last the records).
 #include <optional>
 
-#include "host/settings_json/document.h"
-#include "host/settings_json/ids.h"
-#include "host/settings_json/includes_and_refs.h"
+#include "host/settings_json/document/document.h"
+#include "host/settings_json/document/includes.h"
+#include "host/settings_json/document/scalars.h"
 #include "host/settings_json/load.h"
-#include "host/settings_json/readers.h"
-#include "host/settings_json/records.h"
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/reader/ids.h"
+#include "host/settings_json/reader/readers.h"
+#include "host/settings_json/reader/records.h"
+#include "host/settings_json/reader/refs.h"
 
 namespace veskjson {
 namespace {

@@ -1,6 +1,6 @@
 // Nodes of either tree: the keys both kinds share, children, refs and "under".
-#include "host/settings_json/readers.h"
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/document/scalars.h"
+#include "host/settings_json/reader/readers.h"
 
 namespace veskjson {
 

@@ -1,4 +1,4 @@
-#include "host/settings_json/document.h"
+#include "host/settings_json/document/document.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // The settings record's scalar blocks: configuration words, the firewall block, the
 // categorizer's paths and the task settings words.
-#include "host/settings_json/readers.h"
-#include "host/settings_json/records.h"
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/document/scalars.h"
+#include "host/settings_json/reader/readers.h"
+#include "host/settings_json/reader/records.h"
 
 namespace veskjson {
 namespace {

@@ -1,6 +1,6 @@
 // Rules: ids, flags and type, the application and resources they name, the access.
-#include "host/settings_json/readers.h"
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/document/scalars.h"
+#include "host/settings_json/reader/readers.h"
 
 namespace veskjson {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "host/settings_json/json_path.h"
+#include "host/settings_json/document/json_path.h"
 
 namespace veskjson {
 

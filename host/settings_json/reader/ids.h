@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/settings_json/includes_and_refs.h"
-#include "host/settings_json/model.h"
+#include "host/settings_json/reader/model.h"
+#include "host/settings_json/reader/refs.h"
 
 namespace veskjson {
 

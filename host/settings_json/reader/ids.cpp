@@ -1,4 +1,4 @@
-#include "host/settings_json/ids.h"
+#include "host/settings_json/reader/ids.h"
 
 #include <optional>
 #include <set>

@@ -1,4 +1,4 @@
-#include "host/settings_json/json_path.h"
+#include "host/settings_json/document/json_path.h"
 
 #include <vector>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/settings/CVeskSettings.h"
-#include "host/settings_json/includes_and_refs.h"
-#include "host/settings_json/model.h"
+#include "host/settings_json/reader/model.h"
+#include "host/settings_json/reader/refs.h"
 
 namespace veskjson {
 

@@ -1,6 +1,6 @@
 // The keys of an application node: flags, hash, texts, the launch chain and the items.
-#include "host/settings_json/readers.h"
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/document/scalars.h"
+#include "host/settings_json/reader/readers.h"
 
 namespace veskjson {
 namespace {

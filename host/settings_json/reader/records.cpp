@@ -1,4 +1,4 @@
-#include "host/settings_json/records.h"
+#include "host/settings_json/reader/records.h"
 
 #include <cstring>
 

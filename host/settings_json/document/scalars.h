@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/settings_json/value.h"
+#include "host/settings_json/document/value.h"
 
 namespace veskjson {
 

@@ -1,4 +1,4 @@
-#include "host/settings_json/value.h"
+#include "host/settings_json/document/value.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/document/scalars.h"
 
 #include <climits>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/settings_json/document/value.h"
 #include "host/settings_json/format.h"
-#include "host/settings_json/value.h"
 
 namespace veskjson {
 

@@ -1,7 +1,7 @@
 // The keys of a resource node: its flags and one data key, each data kind with its own
 // fields.
-#include "host/settings_json/readers.h"
-#include "host/settings_json/scalars.h"
+#include "host/settings_json/document/scalars.h"
+#include "host/settings_json/reader/readers.h"
 
 namespace veskjson {
 namespace {

@@ -1,12 +1,12 @@
-#include "host/settings_json/includes_and_refs.h"
+#include "host/settings_json/document/includes.h"
 
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
 
+#include "host/settings_json/document/scalars.h"
 #include "host/settings_json/load.h"
-#include "host/settings_json/scalars.h"
 
 namespace veskjson {
 namespace {
@@ -90,47 +90,6 @@ Value Includes::load(const std::string& name, const std::filesystem::path& path,
   m_loading.pop_back();
   Value self = Value::mergedObject(std::move(own), top.place());
   return base ? mergeValues(*base, self) : self;
-}
-
-IdRef Refs::read(const Value& v) {
-  IdRef out;
-  out.at = v;
-  if (isRef(v)) {
-    if (v.text().size() == 1) v.fail("\"@\" names no ref");
-    out.ref = v.text().substr(1);
-    return out;
-  }
-  switch (v.kind()) {
-    case Value::Kind::kUnsigned:
-    case Value::Kind::kSigned:
-    case Value::Kind::kFraction:
-    case Value::Kind::kString:
-      break;
-    default:
-      wrongType(v, "an id (a number, a \"0x...\" string or an \"@ref\")");
-  }
-  out.value = readU32(v);
-  return out;
-}
-
-bool Refs::isRef(const Value& v) { return v.isString() && !v.text().empty() && v.text()[0] == '@'; }
-
-void Refs::add(Node& node, const Value& at) {
-  auto [it, fresh] = m_nodes.emplace(node.ref, &node);
-  if (!fresh) at.fail("the ref \"" + node.ref + "\" is already taken at " + it->second->at.where());
-}
-
-Node* Refs::find(const IdRef& ref, Tree tree) const {
-  auto it = m_nodes.find(ref.ref);
-  if (it == m_nodes.end()) ref.at.fail("no node has the ref \"" + ref.ref + "\"");
-  if (it->second->tree != tree)
-    ref.at.fail("\"@" + ref.ref + "\" names " + treeNoun(it->second->tree) + " node where " + treeNoun(tree) +
-                " is needed");
-  return it->second;
-}
-
-void Refs::resolvePending() {
-  for (auto& [ref, field] : m_pending) *field = resolve(ref, Tree::kApplications);
 }
 
 }  // namespace veskjson
