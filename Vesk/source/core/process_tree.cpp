@@ -53,6 +53,21 @@ ProcessTree::Node* ProcessTree::nodeOfUniquePidNoLock(uint64_t uniquePid) const 
   return it == m_byUniquePid.end() ? nullptr : it->second;
 }
 
+// The value is copied under the lock and handed out after it, so a failed copy leaves
+// the caller's value as it was.
+template <class Key, class Field>
+bool ProcessTree::copyOut(Key key, Field ProcessNode::*field, Field* out) const {
+  Field copy;
+  {
+    SpinRwLock::SharedHolder hold(m_treeLock);
+    const Node* node = findNoLock(key);
+    if (!node) return false;
+    copy = node->data.*field;
+  }
+  *out = std::move(copy);
+  return true;
+}
+
 // ---- index upkeep ----
 
 void ProcessTree::indexNewNodeNoLock(Node* node) {
@@ -168,11 +183,7 @@ void ProcessTree::ProcessExited(uint32_t pid) {
 }
 
 bool ProcessTree::GetParentUniquePid(uint32_t pid, uint64_t* out) {
-  SpinRwLock::SharedHolder hold(m_treeLock);
-  const Node* node = liveNodeNoLock(pid);
-  if (!node) return false;
-  *out = node->data.parentUniquePid;
-  return true;
+  return copyOut(pid, &ProcessNode::parentUniquePid, out);
 }
 
 // ---- purge ----
@@ -232,13 +243,7 @@ void ProcessTree::purge() {
 
 // ---- IUniquePidResolver ----
 
-bool ProcessTree::GetUniquePid(uint32_t pid, uint64_t* out) {
-  SpinRwLock::SharedHolder hold(m_treeLock);
-  const Node* node = liveNodeNoLock(pid);
-  if (!node) return false;
-  *out = node->data.uniquePid;
-  return true;
-}
+bool ProcessTree::GetUniquePid(uint32_t pid, uint64_t* out) { return copyOut(pid, &ProcessNode::uniquePid, out); }
 
 // ---- IAppStateStore ----
 
@@ -298,30 +303,10 @@ void ProcessTree::SetFlag(uint32_t pid, uint32_t bit, bool value) {
     node->data.info.flags &= ~processFlagMask(bit);
 }
 
-// Records are copied under the lock and handed out after it, so a failed copy leaves
-// the caller's value as it was.
-bool ProcessTree::GetInfo(uint32_t pid, ProcessInfo* out) {
-  ProcessInfo copy;
-  {
-    SpinRwLock::SharedHolder hold(m_treeLock);
-    const Node* node = liveNodeNoLock(pid);
-    if (!node) return false;
-    copy = node->data.info;
-  }
-  *out = std::move(copy);
-  return true;
-}
+bool ProcessTree::GetInfo(uint32_t pid, ProcessInfo* out) { return copyOut(pid, &ProcessNode::info, out); }
 
 bool ProcessTree::GetInfoByUniquePid(uint64_t uniquePid, ProcessInfo* out) {
-  ProcessInfo copy;
-  {
-    SpinRwLock::SharedHolder hold(m_treeLock);
-    const Node* node = nodeOfUniquePidNoLock(uniquePid);
-    if (!node) return false;
-    copy = node->data.info;
-  }
-  *out = std::move(copy);
-  return true;
+  return copyOut(uniquePid, &ProcessNode::info, out);
 }
 
 void ProcessTree::SetInfo(uint32_t pid, const ProcessInfo& info) {
@@ -352,15 +337,7 @@ bool ProcessTree::IsAddressTrusted(uint32_t pid, uint64_t address) {
 }
 
 bool ProcessTree::GetExtraInfo(uint32_t pid, TrustedModuleInfo* out) {
-  TrustedModuleInfo copy;
-  {
-    SpinRwLock::SharedHolder hold(m_treeLock);
-    const Node* node = liveNodeNoLock(pid);
-    if (!node) return false;
-    copy = node->data.trustedModules;
-  }
-  *out = std::move(copy);
-  return true;
+  return copyOut(pid, &ProcessNode::trustedModules, out);
 }
 
 void ProcessTree::SetExtraInfo(uint32_t pid, const TrustedModuleInfo& info) {
