@@ -31,8 +31,7 @@ constexpr const char* kPolicyHead = R"({ "include": "skeleton.json",
       { "name": "uncached", "id": 2012, "flags": "0x10020", "file": { "Path": "C:\\uncached" } } ] },
     { "under": "@QXProcessContainers", "name": "Source 9", "id": 2030, "privilege": 9, "children": [
       { "name": "Destination 7", "id": 2031, "privilege": 7, "children": [
-        { "name": "Contained privilege", "id": 2032, "privilege": 3 } ] } ] } ],
-  "rules": [ )";
+        { "name": "Contained privilege", "id": 2032, "privilege": 3 } ] } ] } )";
 
 template <class Entry, class Line>
 std::vector<std::string> dumpWith(const solvik::vesk::AccessSet<Entry>& set, Line line) {
@@ -43,7 +42,11 @@ std::vector<std::string> dumpWith(const solvik::vesk::AccessSet<Entry>& set, Lin
 
 }  // namespace
 
-std::string policy(std::string_view rules) { return std::string(kPolicyHead) + std::string(rules) + " ] }"; }
+std::string policy(std::string_view rules, std::string_view resources) {
+  std::string text(kPolicyHead);
+  if (!resources.empty()) text += ",\n    " + std::string(resources);
+  return text + " ],\n  \"rules\": [ " + std::string(rules) + " ] }";
+}
 
 std::vector<std::string> dump(const solvik::vesk::AccessSet<solvik::vesk::AccessEntry>& set) {
   return dumpWith(set, [](const solvik::vesk::AccessEntry& e) {
@@ -74,8 +77,8 @@ void AccessTest::TearDown() {
   VeskTest::TearDown();
 }
 
-std::shared_ptr<CSolvikConfig> AccessTest::load(std::string_view rules) {
-  auto settings = veskjson::loadText(policy(rules), std::string(VESK_TEST_DATA) + "/settings/policy.json");
+std::shared_ptr<CSolvikConfig> AccessTest::load(std::string_view rules, std::string_view resources) {
+  auto settings = veskjson::loadText(policy(rules, resources), std::string(VESK_TEST_DATA) + "/settings/policy.json");
   auto store = std::make_shared<CSolvikConfig>();
   store->setConfig(*settings);
   return store;

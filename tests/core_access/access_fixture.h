@@ -39,8 +39,9 @@ inline constexpr uint32_t kDestLeaf = 2032;  // a privilege below the destinatio
 inline constexpr uint32_t kProtected = 0x3FFFFFFF;  // the protected-applications group id
 
 // The applications and resources above, on the skeleton; `rules` is the JSON array of
-// the policy's rules (text between the brackets).
-std::string policy(std::string_view rules);
+// the policy's rules (text between the brackets), `resources` more top-level resource
+// nodes (likewise).
+std::string policy(std::string_view rules, std::string_view resources = {});
 
 // "resId mask=... flags=... ruleIndex=... resId2=... source=... app=..." per entry, in
 // the set's order; hexadecimal.
@@ -52,8 +53,8 @@ class AccessTest : public vesktest::VeskTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A new store loaded with `policy(rules)`.
-  std::shared_ptr<CSolvikConfig> load(std::string_view rules);
+  // A new store loaded with `policy(rules, resources)`.
+  std::shared_ptr<CSolvikConfig> load(std::string_view rules, std::string_view resources = {});
 
  private:
   uint32_t nestingReports_ = 0;
