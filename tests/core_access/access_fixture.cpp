@@ -1,6 +1,6 @@
 #include "access_fixture.h"
 
-#include <cstdio>
+#include <sstream>
 
 #include "host/settings_json.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
@@ -10,9 +10,9 @@ namespace accesstest {
 namespace {
 
 std::string hex(uint64_t value) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(value));
-  return buffer;
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
 }
 
 constexpr const char* kPolicyHead = R"({ "include": "skeleton.json",

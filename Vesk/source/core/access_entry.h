@@ -3,14 +3,13 @@
 // manager's queries. Never changed once another holder can see it.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 
+#include "core/heap_counted.h"
 #include "core/process_access_entry.h"
-#include "vesk_platform/win32.h"
 
 namespace solvik::vesk {
 
@@ -47,20 +46,10 @@ static_assert(offsetof(AccessEntry, ruleIndex) == 20);
 static_assert(offsetof(AccessEntry, flags) == 24);
 static_assert(offsetof(AccessEntry, sourceAppId) == 28);
 
-inline AccessEntry* AccessEntry::createZeroed() {
-  auto* entry = static_cast<AccessEntry*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(AccessEntry)));
-  if (entry) entry->refCount = 1;
-  return entry;
-}
+inline AccessEntry* AccessEntry::createZeroed() { return heap_counted::createZeroed<AccessEntry>(); }
 
-inline void intrusive_ptr_add_ref(AccessEntry* entry) {
-  std::atomic_ref<uint32_t>(entry->refCount).fetch_add(1, std::memory_order_relaxed);
-}
-
-inline void intrusive_ptr_release(AccessEntry* entry) {
-  if (std::atomic_ref<uint32_t>(entry->refCount).fetch_sub(1, std::memory_order_acq_rel) == 1)
-    HeapFree(GetProcessHeap(), 0, entry);
-}
+inline void intrusive_ptr_add_ref(AccessEntry* entry) { heap_counted::addRef(entry); }
+inline void intrusive_ptr_release(AccessEntry* entry) { heap_counted::release(entry); }
 
 using AccessEntryPtr = boost::intrusive_ptr<AccessEntry>;
 using ProcessAccessEntryPtr = boost::intrusive_ptr<ProcessAccessEntry>;

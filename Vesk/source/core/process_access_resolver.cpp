@@ -66,6 +66,15 @@ ChainMerge mergeAlongChain(AccessMask mask, const Ancestors& chain, uint32_t res
   return merge;
 }
 
+// One word of the cached set's entry for the resource; the caller holds the cache's
+// lock shared.
+template <class Cache, class Entry>
+bool readCachedWord(const Cache& cache, typename Cache::key_type key, uint32_t resId, uint32_t Entry::*word,
+                    uint32_t& value) {
+  auto it = cache.find(key);
+  return it != cache.end() && it->second && it->second->readWord(resId, word, value);
+}
+
 ProcessAccessEntryPtr processEntry(uint64_t uniquePid, uint32_t resId, uint32_t resId2, AccessMask mask,
                                    uint32_t ruleIndex, uint32_t flags) {
   ProcessAccessEntryPtr entry = makeProcessAccessEntry();
@@ -213,12 +222,10 @@ void ProcessAccessResolver::addToCachedProcessAccess(uint64_t uniquePid, const P
 
 bool ProcessAccessResolver::getApplicationMask(uint32_t appId, uint32_t resId, uint32_t* out) {
   uint32_t mask = 0;
-  bool found = false;
+  bool found;
   {
     SpinRwLock::SharedHolder hold(m_applicationLock);
-    auto it = m_applicationCache.find(appId);
-    if (it != m_applicationCache.end() && it->second)
-      found = it->second->readWord(resId, &AccessEntry::mask, mask);
+    found = readCachedWord(m_applicationCache, appId, resId, &AccessEntry::mask, mask);
   }
   if (out) *out = found ? mask : 0;
   return found;
@@ -238,14 +245,12 @@ bool ProcessAccessResolver::findApplicationEntry(uint32_t appId, uint32_t resId,
 
 bool ProcessAccessResolver::getProcessMask(uint64_t uniquePid, uint32_t resId, uint32_t* out) {
   uint32_t mask = 0;
-  bool found = false;
+  bool found;
   {
     // Both lookups under the shared locks, in the insertion order (cache, then set);
     // the set is read in place, without a copy of its pointer.
     SpinRwLock::SharedHolder hold(m_processLock);
-    auto it = m_processCache.find(uniquePid);
-    if (it != m_processCache.end() && it->second)
-      found = it->second->readWord(resId, &ProcessAccessEntry::driverMask, mask);
+    found = readCachedWord(m_processCache, uniquePid, resId, &ProcessAccessEntry::driverMask, mask);
   }
   if (out) *out = found ? mask : 0;
   return found;
