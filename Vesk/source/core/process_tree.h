@@ -117,6 +117,14 @@ class ProcessTree final : public IProcessLifecycle,
   Node* liveNodeNoLock(uint32_t pid, const Node* excluded = nullptr) const VESK_REQUIRES_SHARED(m_treeLock);
   // The node whose own unique id is `uniquePid`, alive or dead.
   Node* nodeOfUniquePidNoLock(uint64_t uniquePid) const VESK_REQUIRES_SHARED(m_treeLock);
+  // The node a key finds: a pid its live node, a unique id its node.
+  Node* findNoLock(uint32_t pid) const VESK_REQUIRES_SHARED(m_treeLock) { return liveNodeNoLock(pid); }
+  Node* findNoLock(uint64_t uniquePid) const VESK_REQUIRES_SHARED(m_treeLock) {
+    return nodeOfUniquePidNoLock(uniquePid);
+  }
+  // out = a copy of that field of the node `key` finds; false, out untouched, when none.
+  template <class Key, class Field>
+  bool copyOut(Key key, Field ProcessNode::*field, Field* out) const VESK_EXCLUDES(m_treeLock);
 
   // Puts a node just linked into both indexes, or unlinks it again and rethrows.
   void indexNewNodeNoLock(Node* node) VESK_REQUIRES(m_treeLock);
