@@ -3,6 +3,7 @@
 // do not fit their texts.
 #include "utils/windows/helpers/event_names.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -102,7 +103,9 @@ TEST_F(EventNames, FilePaths) {
       {"volume size 1", withVolumeSize(1), false, 0, true, kFile, first, u""},
       {"volume size 2", withVolumeSize(2), false, 0, true, kFile, first, u"\\"},
       {"odd volume size", withVolumeSize(47), false, 0, true, u"C:\\Windows\\a.txt", first, dev},
-      {"volume size past its text", withVolumeSize(48 + 40), false, 0, true, u"C:\\Windows\\a.txt", first, dev},
+      {"volume size past its record, inside the message",
+       MessageBuilder().textSized(0x15, kVolume2, 48 + 40).text(0x0B, kFile), false, 0, true, u"C:\\Windows\\a.txt",
+       first, dev},
       {"volume without terminator", named(kFile).bytes(0x15, unitsOf(kVolume2)), false, 0, true,
        u"C:\\Windows\\a.txt", first, dev},
       {"name shorter than the device", fileMessage(u"\\Device\\Hard"), false, 0, true, u"\\Device\\Hard", first, dev},
@@ -133,6 +136,66 @@ TEST_F(EventNames, FilePaths) {
       EXPECT_EQ(volumeCalls[0].deviceName, *c.deviceAsked);
       EXPECT_EQ(volumeCalls[0].clientContext, kClient);
       EXPECT_EQ(volumeCalls[0].size, 261u);
+    }
+  }
+}
+
+// Size words of the name and the volume against the length of the message the library
+// delivered: a size that reaches its end exactly is read, one past it makes the message
+// malformed (a level-300 line, the failure answer, nothing read past the end), however
+// far past it claims to go.
+TEST_F(EventNames, ParameterSizesAreBoundedByTheMessage) {
+  // The parameter under test is the message's last; its data takes 76 bytes (name, 38
+  // units with the terminator) or 48 bytes (volume, 24 units).
+  struct Case {
+    const char* name;
+    uint32_t id;
+    uint32_t size;
+    bool malformed;
+  };
+  const Case cases[] = {
+      {"name reaching the end", 0x0B, 76, false},
+      {"name one byte past the end", 0x0B, 77, true},
+      {"name size 2^31 - 1", 0x0B, 0x7FFFFFFF, true},
+      {"name size 2^31", 0x0B, 0x80000000, true},
+      {"name size 2^32 - 1", 0x0B, 0xFFFFFFFF, true},
+      {"volume reaching the end", 0x15, 48, false},
+      {"volume one byte past the end", 0x15, 49, true},
+      {"volume size 2^31", 0x15, 0x80000000, true},
+      {"volume size 2^32 - 2", 0x15, 0xFFFFFFFE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plexasim::reset();
+    plexasim::setVolumeName(kVolume2, u"C:");
+    tesselsim::clearTrace();
+    const MessageBuilder builder = c.id == 0x0B ? MessageBuilder().text(0x15, kVolume2).textSized(0x0B, kFile, c.size)
+                                                : MessageBuilder().text(0x0B, kFile).textSized(0x15, kVolume2, c.size);
+    plexasim::Message message = builder.build(&countedHeapAlloc);
+    ASSERT_NE(message.data(), nullptr);
+    tessel::TesselString out;
+    ASSERT_EQ(out.assign(u"stale"), 0u);
+
+    EXPECT_EQ(GetEventFilePath(false, message.data(), kContext, kClient, 0, out), !c.malformed);
+    if (c.malformed) {
+      char line[96];
+      std::snprintf(line, sizeof line, "vesk\tMalformed message of %u bytes, parameter 0x%X beyond its end",
+                    message.size(), c.id);
+      EXPECT_EQ(traceTexts(300), std::vector<std::string>{line});
+      EXPECT_EQ(text(out), u"stale");
+      EXPECT_TRUE(plexasim::volumeNameCalls().empty()) << "the device is not looked up";
+    } else {
+      EXPECT_TRUE(traceTexts(300).empty());
+      EXPECT_EQ(text(out), u"C:\\Windows\\a.txt");
+    }
+
+    // A file's object name falls back to the raw name; a redirector name is read alone.
+    ASSERT_EQ(out.assign(u"stale"), 0u);
+    EXPECT_TRUE(GetEventObjectName(kReportObjectFile, u"\\raw", nullptr, kClient, message.data(), kContext, 0, out));
+    EXPECT_EQ(text(out), c.malformed ? u"\\raw" : u"C:\\Windows\\a.txt");
+    if (c.id == 0x0B) {
+      EXPECT_EQ(GetEventFilePath(false, message.data(), kContext, kClient, kFileFlagNetworkRedirector, out),
+                !c.malformed);
     }
   }
 }

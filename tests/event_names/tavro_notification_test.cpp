@@ -2,6 +2,7 @@
 // copy as the receiver sees them during the send, the skip lines, and the root heap.
 #include "utils/windows/helpers/tavro_notification.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -149,6 +150,83 @@ TEST_F(Tavro, BuiltMessages) {
     // The copy is freed once on every path.
     EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_);
   }
+}
+
+std::string malformedLine(const plexasim::Message& message) {
+  char line[80];
+  std::snprintf(line, sizeof line, "vesk\tMalformed message of %u bytes, skip tavro notification", message.size());
+  return line;
+}
+
+// The event size and the parameters' size words against the length of the message the
+// library delivered: an event that reaches its end exactly is copied whole; one past it,
+// however far, makes the message malformed (a level-300 line, nothing sent, and no copy
+// asked of the heap for the size claimed).
+TEST_F(Tavro, SizesAreBoundedByTheMessage) {
+  const uint32_t headerOffset = 16;
+  const uint32_t messageBytes = withAttributes().build().size();
+  const uint32_t wholeEvent = messageBytes - headerOffset;  // the event up to the message's last byte
+  using Builder = std::function<MessageBuilder()>;
+  const auto event = [&](uint32_t size) -> Builder { return [=] { return withAttributes().eventSize(size); }; };
+  const std::vector<uint8_t> word{0x89, 0x00, 0x12, 0x00};
+  struct SizeCase {
+    const char* name;
+    Builder message;
+    int32_t kind;
+    bool malformed;
+    bool copied;  // whether the message copy was asked of the root heap
+  };
+  const SizeCase cases[] = {
+      {"event reaching the message end", event(wholeEvent), 0, false, true},
+      {"event one byte past the end", event(wholeEvent + 1), 0, true, false},
+      {"event size 2^31 - 1", event(0x7FFFFFFF), 0, true, false},
+      {"event size 2^31", event(0x80000000), 1, true, false},
+      {"event size 2^32 - 1", event(0xFFFFFFFF), 2, true, false},
+      // The parameters are read after the copy is made.
+      {"access attributes past the end",
+       [&] { return MessageBuilder().header(eventHeader()).u32(0x1A, 5).bytesSized(0x03, word, 0x80000000); }, 0, true,
+       true},
+      {"value past the end",
+       [&] { return MessageBuilder().header(eventHeader()).u32(0x03, 1).bytesSized(0x1A, word, 5); }, 1, true, true},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tesselsim::clearTrace();
+    const size_t sentBefore = tesselsim::sentMessages().size();
+    plexasim::Message message = c.message().build();
+    ASSERT_NE(message.data(), nullptr);
+    const uint64_t allocationsBefore = tesselsim::heapAllocations();
+
+    SendTavroNotification(message.data(), static_cast<TavroResourceKind>(c.kind), 0);
+
+    auto sent = tesselsim::sentMessages();
+    if (c.malformed) {
+      EXPECT_EQ(traceTexts(300), std::vector<std::string>{malformedLine(message)});
+      EXPECT_TRUE(traceTexts(400).empty());
+      EXPECT_EQ(sent.size(), sentBefore);
+    } else {
+      ASSERT_EQ(sent.size(), sentBefore + 1);
+      EXPECT_EQ(decode(sent.back().payload).message, message.bytes()) << "the whole message";
+    }
+    EXPECT_EQ(tesselsim::heapAllocations() - allocationsBefore, c.copied ? 1u : 0u);
+    EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_);
+  }
+}
+
+// A library whose framing claims more than it delivered hands out a header that runs
+// past the buffer: none of its words is read.
+TEST_F(Tavro, AHeaderPastTheMessageEndIsMalformed) {
+  plexasim::Message message = withAttributes().build();
+  auto* bytes = static_cast<uint8_t*>(message.data());
+  const uint32_t headerAt = message.size() - 20, claimed = message.size() + 64;
+  std::memcpy(bytes + 4, &headerAt, 4);
+  std::memcpy(bytes + 8, &claimed, 4);
+  ASSERT_EQ(reinterpret_cast<uint8_t*>(Plexa_GEH(message.data())), bytes + headerAt);
+
+  SendTavroNotification(message.data(), kTavroFile, 0);
+  EXPECT_EQ(traceTexts(), std::vector<std::string>{malformedLine(message)});
+  EXPECT_TRUE(tesselsim::sentMessages().empty());
+  EXPECT_TRUE(plexasim::parameterCalls().empty());
 }
 
 TEST_F(Tavro, NoHeaderIsSkipped) {

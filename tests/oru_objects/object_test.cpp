@@ -145,7 +145,7 @@ struct QueryCase {
   const char* through;
   iid_t iid;
   result_t rc;
-  const char* expect;  // "foo", "bar" or "null"
+  const char* expect;  // "foo", "bar" or "untouched"
 };
 
 TEST_F(ObjectTest, QueryInterfaceTable) {
@@ -158,10 +158,10 @@ TEST_F(ObjectTest, QueryInterfaceTable) {
 
   const QueryCase cases[] = {
       {"foo", 0, oru::sOk, "foo"},           {"foo", IFoo::iid, oru::sOk, "foo"},
-      {"foo", IBar::iid, oru::sOk, "bar"},   {"foo", kUnknownIid, oru::eNoInterface, "null"},
+      {"foo", IBar::iid, oru::sOk, "bar"},   {"foo", kUnknownIid, oru::eNoInterface, "untouched"},
       {"bar", 0, oru::sOk, "foo"},           {"bar", IFoo::iid, oru::sOk, "foo"},
-      {"bar", IBar::iid, oru::sOk, "bar"},   {"bar", kUnknownIid, oru::eNoInterface, "null"},
-      {"bar", oru::IAllocator::iid, oru::eNoInterface, "null"},
+      {"bar", IBar::iid, oru::sOk, "bar"},   {"bar", kUnknownIid, oru::eNoInterface, "untouched"},
+      {"bar", oru::IAllocator::iid, oru::eNoInterface, "untouched"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "through " << c.through << ", iid 0x" << std::hex << c.iid);
@@ -171,8 +171,8 @@ TEST_F(ObjectTest, QueryInterfaceTable) {
     void* out = &sentinel;
     EXPECT_EQ(via->QueryInterface(c.iid, &out), c.rc);
     const std::string e = c.expect;
-    void* want = e == "foo" ? static_cast<void*>(foo) : e == "bar" ? static_cast<void*>(bar) : nullptr;
-    EXPECT_EQ(out, want) << "an unknown id nulls the out pointer of an oru::Object";
+    void* want = e == "foo" ? static_cast<void*>(foo) : e == "bar" ? static_cast<void*>(bar) : &sentinel;
+    EXPECT_EQ(out, want) << "an unknown id leaves the out pointer as it was";
     EXPECT_EQ(refsOf(via), before + (c.rc == oru::sOk ? 1 : 0));
     if (c.rc == oru::sOk) static_cast<oru::IObject*>(via)->Release();
   }
@@ -182,7 +182,7 @@ TEST_F(ObjectTest, QueryInterfaceTable) {
   expectNothingLeft();
 }
 
-// An object that is not an oru::Object follows the rules with the out pointer untouched.
+// An object that is not an oru::Object follows the same rules through QueryInterfaceOf.
 class PlainCounted : public IFoo, public IBar {
  public:
   uint32_t AddRef() override { return ++refs; }
@@ -216,7 +216,7 @@ TEST_F(ObjectTest, HandWrittenQueryMap) {
   EXPECT_EQ(foo->QueryInterface(0x0C996BDF, &out), oru::sOk);
   EXPECT_EQ(out, foo);
   EXPECT_EQ(foo->QueryInterface(kUnknownIid, &out), oru::eNoInterface);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, foo) << "left as it was";
   EXPECT_EQ(foo->Release(), 1u);
   EXPECT_EQ(foo->Release(), 0u);
   expectNothingLeft();

@@ -209,6 +209,42 @@ TEST_F(TesselStringTest, AssignCStringWidensEachByte) {
   EXPECT_EQ(s.length(), 0u);
 }
 
+// An 8-bit assign empties the string before the copy: whatever stops the copy, the old
+// text does not stay behind as if it were the new one.
+TEST_F(TesselStringTest, AFailedCStringAssignLeavesTheStringEmpty) {
+  enum class Failure { heap, noFunction, noRoot };
+  struct Case {
+    const char* name;
+    Failure failure;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"the heap refuses the larger block", Failure::heap, 0x80000041u},
+      {"no string-copy function", Failure::noFunction, 0x80000057u},
+      {"no root object", Failure::noRoot, 0x8000006Bu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tesselsim::reset();
+    tessel::SetRoot(tesselsim::root());
+    TesselString s;
+    ASSERT_EQ(s.assign(u"short"), 0u);
+    if (c.failure == Failure::heap) tesselsim::failHeapAllocation(1);
+    if (c.failure == Failure::noFunction) {
+      tesselsim::removeExport(tessel::kModuleStrings, tessel::kFnStringCopy);
+      tessel::SetRoot(tesselsim::root());
+    }
+    if (c.failure == Failure::noRoot) tessel::SetRoot(nullptr);
+
+    EXPECT_EQ(s.assignCString("a text that needs a larger block"), c.code);
+    EXPECT_EQ(s.length(), 0u);
+    EXPECT_EQ(s.c_str()[0], u'\0');
+
+    tesselsim::failHeapAllocation(0);
+    tessel::SetRoot(tesselsim::root());  // the buffer goes back on the root heap
+  }
+}
+
 TEST_F(TesselStringTest, EqualsIsExact) {
   TesselString s;
   ASSERT_EQ(s.assign(u"Explorer.exe"), 0u);

@@ -52,7 +52,12 @@ result_t TesselString::assign(const TesselString& source) {
 
 result_t TesselString::assign(const char16_t* text) { return assign(text, 0, kCodePageUtf16); }
 
-result_t TesselString::assignCString(const char* text) { return assign(text, 0, kCodePage8Bit); }
+result_t TesselString::assignCString(const char* text) {
+  // Emptied first: a copy that fails (no root, no function, no memory) leaves no old text
+  // behind to pass for the new one.
+  clear();
+  return assign(text, 0, kCodePage8Bit);
+}
 
 result_t TesselString::assign(const void* text, uint32_t word, int32_t codePage) {
   if (!text) return clear();

@@ -208,14 +208,12 @@ class Object final : public T {
     return left;
   }
 
-  // An id the object does not offer nulls the out pointer (0x80000001).
+  // The rules of QueryInterfaceOf: an id the object does not offer returns 0x80000001
+  // and leaves *out as it was.
   result_t QueryInterface(iid_t iid, void** out) override {
     if (!out) return eInvalidArgument;
     void* found = find(iid);
-    if (!found) {
-      *out = nullptr;
-      return eNoInterface;
-    }
+    if (!found) return eNoInterface;
     AddRef();
     *out = found;
     return sOk;

@@ -45,7 +45,8 @@ class TesselString {
   result_t assign(const char16_t* text);
   // The same for a text in another code page; `word` is passed on as it is.
   result_t assign(const void* text, uint32_t word, int32_t codePage);
-  // An 8-bit text (code page -12, widened byte by byte by the framework).
+  // An 8-bit text (code page -12, widened byte by byte by the framework). The string is
+  // emptied first, so on failure it is empty and the code says why.
   result_t assign(const char* text) { return assignCString(text); }
   result_t assignCString(const char* text);
 

@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "solvik/common/helpers/case_fold.h"
+#include "solvik/common/tessel/root.h"
 #include "solvik/common/tessel/tessel_string_text.h"
+#include "solvik/common/tessel/trace.h"
+#include "utils/windows/helpers/driver_message_bounds.h"
 #include "utils/windows/helpers/registry_paths.h"
 #include "vesk_platform/plexa.h"
 
@@ -14,8 +17,9 @@ namespace {
 
 constexpr uint32_t kVolumeNameChars = 261;
 
-// The text of a name parameter, read only within the parameter's size: the data itself
-// when its terminator lies inside, else a terminated copy of the units inside.
+// The text of a name parameter that lies within its message, read only within the
+// parameter's size: the data itself when its terminator lies inside, else a terminated
+// copy of the units inside.
 class ParameterText {
  public:
   explicit ParameterText(const PlexaEventParameter* parameter) {
@@ -46,6 +50,21 @@ class ParameterText {
 
 bool assigned(tessel::TesselString& out, const char16_t* text) { return out.assign(text) == 0; }
 
+// The non-empty text parameter `id` of a message, or null. Its size word comes from the
+// driver: one that runs past the message the library delivered makes the message
+// malformed (traced), and nothing of it is read.
+const PlexaEventParameter* textParameter(void* message, uint32_t context, uint32_t id) {
+  const PlexaEventParameter* parameter = Plexa_GEP(message, context, id, 0);
+  if (!parameter) return nullptr;
+  const DriverMessageBounds bounds(message);
+  if (!bounds.holds(parameter)) {
+    tessel::Trace(tessel::GetRoot(), 300, "vesk\tMalformed message of %u bytes, parameter 0x%X beyond its end",
+                  bounds.length(), id);
+    return nullptr;
+  }
+  return parameter->Size != 0 ? parameter : nullptr;
+}
+
 }  // namespace
 
 bool GetEventFilePath(bool secondFile, void* message, uint32_t context, void* clientContext, uint32_t fileFlags,
@@ -53,8 +72,8 @@ bool GetEventFilePath(bool secondFile, void* message, uint32_t context, void* cl
   const uint32_t nameId = secondFile ? kEventParamSecondName : kEventParamFirstName;
   const uint32_t volumeId = secondFile ? kEventParamSecondVolume : kEventParamFirstVolume;
 
-  const PlexaEventParameter* nameParameter = Plexa_GEP(message, context, nameId, 0);
-  if (!nameParameter || nameParameter->Size == 0) return false;
+  const PlexaEventParameter* nameParameter = textParameter(message, context, nameId);
+  if (!nameParameter) return false;
   const ParameterText name(nameParameter);
 
   if (fileFlags & kFileFlagNetworkRedirector) {
@@ -65,8 +84,8 @@ bool GetEventFilePath(bool secondFile, void* message, uint32_t context, void* cl
     return true;
   }
 
-  const PlexaEventParameter* volumeParameter = Plexa_GEP(message, context, volumeId, 0);
-  if (!volumeParameter || volumeParameter->Size == 0) return false;
+  const PlexaEventParameter* volumeParameter = textParameter(message, context, volumeId);
+  if (!volumeParameter) return false;
   const ParameterText device(volumeParameter);
 
   char16_t volumeName[kVolumeNameChars] = {};

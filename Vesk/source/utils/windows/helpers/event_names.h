@@ -28,7 +28,9 @@ inline constexpr uint32_t kEventParamSecondVolume = 0x16;
 // any other gets its volume's device name replaced by the volume's Win32 name, or keeps
 // its native name when the volume has none or the name is not on that device. False,
 // with `out` untouched, when the name (or the volume of a local file) is missing or
-// empty; false also when `out` cannot be written.
+// empty, or when its size runs past the message (a malformed message, traced at level
+// 300); false also when `out` cannot be written. `message` is a buffer the driver client
+// library delivered (a block of the process heap), whose length bounds every read.
 bool GetEventFilePath(bool secondFile, void* message, uint32_t context, void* clientContext, uint32_t fileFlags,
                       tessel::TesselString& out);
 

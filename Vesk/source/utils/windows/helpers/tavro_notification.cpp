@@ -5,18 +5,27 @@
 
 #include "solvik/common/tessel/root.h"
 #include "solvik/common/tessel/trace.h"
+#include "utils/windows/helpers/driver_message_bounds.h"
 #include "vesk_platform/plexa.h"
 
 namespace solvik::vesk {
 namespace {
 
-// The first word of a number parameter, or false when it has none: a parameter too
-// short for a word is read as missing rather than past its end.
-bool parameterWord(void* message, uint32_t id, uint32_t& word) {
+enum class Parameter { missing, present, malformed };
+
+// The first word of a number parameter. A parameter too short for a word is read as
+// missing rather than past its end; one whose size runs past the message is malformed.
+Parameter parameterWord(void* message, const DriverMessageBounds& bounds, uint32_t id, uint32_t& word) {
   const PlexaEventParameter* parameter = Plexa_GEP(message, 0, id, 0);
-  if (!parameter || parameter->Size < sizeof(uint32_t)) return false;
+  if (!parameter) return Parameter::missing;
+  if (!bounds.holds(parameter)) return Parameter::malformed;
+  if (parameter->Size < sizeof(uint32_t)) return Parameter::missing;
   std::memcpy(&word, PlexaParameterData(parameter), sizeof word);
-  return true;
+  return Parameter::present;
+}
+
+void traceMalformed(tessel::IRoot* root, const DriverMessageBounds& bounds) {
+  tessel::Trace(root, 300, "vesk\tMalformed message of %u bytes, skip tavro notification", bounds.length());
 }
 
 }  // namespace
@@ -49,8 +58,23 @@ void cVeskTavroNotification::freeMessageCopy() {
 void SendTavroNotification(void* message, TavroResourceKind kind, uint32_t value) {
   tessel::IRoot* root = tessel::GetRoot();
   const PlexaEventHeader* header = Plexa_GEH(message);
-  if (!header || header->EventSize == 0) {
+  if (!header) {
     tessel::Trace(root, 350, "vesk\tNo message header or zero event size, skip tavro notification");
+    return;
+  }
+  // The header's words, the event size and the parameters' sizes come from the driver:
+  // they are believed only within the message the library delivered.
+  const DriverMessageBounds bounds(message);
+  if (!bounds.holds(header, sizeof *header)) {
+    traceMalformed(root, bounds);
+    return;
+  }
+  if (header->EventSize == 0) {
+    tessel::Trace(root, 350, "vesk\tNo message header or zero event size, skip tavro notification");
+    return;
+  }
+  if (!bounds.holds(header, header->EventSize)) {
+    traceMalformed(root, bounds);
     return;
   }
 
@@ -63,28 +87,35 @@ void SendTavroNotification(void* message, TavroResourceKind kind, uint32_t value
   record.m_flag = header->Flags & 1;
   record.m_resourceKind = kind;
 
-  // The message from its first byte to the end of the event.
-  const uint64_t copyBytes =
-      uint64_t(reinterpret_cast<const uint8_t*>(header) - static_cast<const uint8_t*>(message)) + header->EventSize;
-  if (copyBytes <= 0xFFFFFFFFu) record.m_message.resize(static_cast<uint32_t>(copyBytes));
-  if (record.m_message.size() != copyBytes) {
+  // The message from its first byte to the end of the event, which lies inside it.
+  const uint32_t copyBytes =
+      static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(header) - static_cast<const uint8_t*>(message)) +
+      header->EventSize;
+  if (record.m_message.resize(copyBytes) != 0) {
     tessel::Trace(root, 300, "vesk\tCan't allocate message copy, skip tavro notification");
     return;
   }
-  std::memcpy(record.m_message.data(), message, static_cast<size_t>(copyBytes));
+  std::memcpy(record.m_message.data(), message, copyBytes);
 
   switch (kind) {
     case kTavroFile:
     case kTavroRegistry: {
       uint32_t attributes = 0;
-      if (!parameterWord(message, kEventParamAccessAttributes, attributes)) {
+      Parameter read = parameterWord(message, bounds, kEventParamAccessAttributes, attributes);
+      if (read == Parameter::missing) {
         tessel::Trace(root, 350, "vesk\tNo access attr for file/reg operation, skip tavro notification");
         record.freeMessageCopy();
         return;
       }
-      record.m_accessAttributes = attributes;
       uint32_t word = 0;
-      if (parameterWord(message, kEventParamValue, word)) record.m_value = word;
+      if (read == Parameter::present) read = parameterWord(message, bounds, kEventParamValue, word);
+      if (read == Parameter::malformed) {
+        traceMalformed(root, bounds);
+        record.freeMessageCopy();
+        return;
+      }
+      record.m_accessAttributes = attributes;
+      if (read == Parameter::present) record.m_value = word;
       break;
     }
     case kTavroSystem:

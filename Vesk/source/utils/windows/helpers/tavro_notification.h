@@ -72,6 +72,9 @@ static_assert(sizeof(cVeskTavroNotification) == cVeskTavroNotification::kSize);
 // Posts the notification of one driver message (message class 0xA122EBFA). Kinds 0
 // and 1 need the access-attribute parameter and take the value from parameter 0x1A;
 // kind 2 takes `value`. Every skip is traced; nothing is reported to the caller.
+// `message` is a buffer the driver client library delivered (a block of the process
+// heap): an event or a parameter that runs past its length makes the message malformed,
+// skipped with a level-300 line, and nothing outside it is read or copied.
 void SendTavroNotification(void* message, TavroResourceKind kind, uint32_t value);
 
 }  // namespace solvik::vesk
