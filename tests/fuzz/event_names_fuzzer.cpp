@@ -12,6 +12,7 @@
 // was; an object name is always given; every text read is terminated.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 

@@ -67,10 +67,10 @@ std::u16string Input::text() {
   while (left() >= 2) {
     char16_t unit = char16_t(m_data[m_at] | (m_data[m_at + 1] << 8));
     m_at += 2;
-    if (unit == 0) break;
+    if (unit == 0) return out;
     out += unit;
   }
-  if (left() == 1) ++m_at;
+  m_at = m_size;  // the text ran to the end: an odd last byte goes with it
   return out;
 }
 

@@ -50,8 +50,8 @@ class Input {
   uint8_t byte();
   // Four bytes, little-endian (fewer at the end).
   uint32_t word();
-  // The units up to a 0 unit (taken, not kept) or to the end; an odd last byte is
-  // dropped.
+  // The units up to a 0 unit (taken, not kept) or to the end (an odd last byte then
+  // dropped).
   std::u16string text();
   // At most `count` bytes.
   std::vector<uint8_t> bytes(size_t count);

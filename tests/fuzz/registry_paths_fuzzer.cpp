@@ -9,6 +9,7 @@
 // expanding in place gives what expanding into another string gives; and every key the
 // expansion opened is closed again.
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "fuzz_machine.h"
