@@ -189,7 +189,8 @@ BOOL DeleteFileW(LPCWSTR fileName) {
   if (error == 0) removeFileEntry(path);
   {
     std::lock_guard<std::mutex> g(ops().lock);
-    ops().deleteCalls.push_back(winsim::fileops::DeleteCall{path, sid, error});
+    if (ops().deleteCalls.size() < kRecordLimit)
+      ops().deleteCalls.push_back(winsim::fileops::DeleteCall{path, sid, error});
   }
   if (error != 0) {
     SetLastError(error);
@@ -214,7 +215,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
     return FALSE;
   }
   std::lock_guard<std::mutex> g(ops().lock);
-  ops().attributeChanges.push_back(winsim::fileops::AttributeChange{path, attributes});
+  if (ops().attributeChanges.size() < kRecordLimit)
+    ops().attributeChanges.push_back(winsim::fileops::AttributeChange{path, attributes});
   return TRUE;
 }
 
@@ -248,7 +250,9 @@ DWORD SearchPathW(LPCWSTR path, LPCWSTR fileName, LPCWSTR extension, DWORD buffe
     }
   }
   std::lock_guard<std::mutex> g(ops().lock);
-  ops().searchCalls.push_back(winsim::fileops::SearchCall{name, ext, bufferLength, result});
+  // Bounded: one long command line makes a search per blank and extension.
+  if (ops().searchCalls.size() < kRecordLimit)
+    ops().searchCalls.push_back(winsim::fileops::SearchCall{name, ext, bufferLength, result});
   return result;
 }
 

@@ -1,6 +1,6 @@
 // Control face of file deletion, attribute changes and the path search of the
-// simulated Windows (the files themselves are in files_control.h). The system never
-// includes this file.
+// simulated Windows (the files themselves are in files_control.h). Each call log keeps
+// the first 4096 calls since reset. The system never includes this file.
 #pragma once
 
 #include <cstdint>

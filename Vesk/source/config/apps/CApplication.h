@@ -30,7 +30,11 @@ namespace solvik::vesk {
 class CApplication;
 using CApplicationPtr = boost::intrusive_ptr<CApplication>;
 
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "flags and hash are lock-free 64-bit words");
+// Asked of the target rather than of std::atomic: clang 14 calls 64-bit atomics on i386
+// only sometimes lock-free, as a bare uint64_t there is 4-aligned, yet std::atomic aligns
+// it to 8 and both compilers then use cmpxchg8b.
+static_assert(alignof(std::atomic<uint64_t>) == 8 && __atomic_always_lock_free(sizeof(uint64_t), 0),
+              "flags and hash are lock-free 64-bit words");
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 class CApplication {
