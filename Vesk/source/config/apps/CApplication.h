@@ -20,6 +20,7 @@
 #include "config/records/application_flags.h"
 #include "config/records/cApplication.h"
 #include "config/apps/one_shot_diagnostic.h"
+#include "solvik/common/helpers/atomic_words.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 #include "solvik/common/oru/string.h"
 #include "solvik/common/oru/vector.h"
@@ -30,11 +31,7 @@ namespace solvik::vesk {
 class CApplication;
 using CApplicationPtr = boost::intrusive_ptr<CApplication>;
 
-// Asked of the target rather than of std::atomic: clang 14 calls 64-bit atomics on i386
-// only sometimes lock-free, as a bare uint64_t there is 4-aligned, yet std::atomic aligns
-// it to 8 and both compilers then use cmpxchg8b.
-static_assert(alignof(std::atomic<uint64_t>) == 8 && __atomic_always_lock_free(sizeof(uint64_t), 0),
-              "flags and hash are lock-free 64-bit words");
+static_assert(solvik::kAtomicU64IsOneAccess, "flags and hash are lock-free 64-bit words");
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 class CApplication {
