@@ -4,6 +4,11 @@
 // head's next sibling, the last one feet's previous sibling, and neither sentinel carries
 // an item.
 //
+// A tree of plain values (the process tree) keeps each value in its node instead
+// (ValueItems): nothing is shared with readers, who get copies. Such a tree moves
+// subtrees with move_subtree, which relinks nodes; replace would copy every value, one
+// allocation per node, and could stop half-way with the value in the tree twice.
+//
 // Nothing here locks: the owner of the tree holds its lock exclusively around every
 // structural operation (or owns the tree alone while building it).
 #pragma once
@@ -16,7 +21,21 @@
 
 namespace solvik::vesk {
 
+// How a node keeps its item: one counted reference (the settings trees, whose items
+// readers keep alive after they leave the tree), or the value itself.
 template <class T>
+struct CountedItems {
+  using stored_type = boost::intrusive_ptr<T>;
+  static T* pointer(const stored_type& stored) { return stored.get(); }
+};
+template <class T>
+struct ValueItems {
+  using stored_type = T;
+  static T* pointer(stored_type& stored) { return &stored; }
+  static const T* pointer(const stored_type& stored) { return &stored; }
+};
+
+template <class T, class Holding = CountedItems<T>>
 class CTreeBase {
  protected:
   // The links of one node; only the tree makes and frees them.
@@ -26,11 +45,12 @@ class CTreeBase {
     CTreeNode* prev_sibling = nullptr;
     CTreeNode* first_child = nullptr;
     CTreeNode* last_child = nullptr;
-    boost::intrusive_ptr<T> data;
+    typename Holding::stored_type data;
   };
 
  public:
-  using item_ptr = boost::intrusive_ptr<T>;
+  // What a node stores: the counted pointer of the settings trees, or the value.
+  using item_ptr = typename Holding::stored_type;
   using node_type = CTreeNode;
 
   // Pre-order over the nodes: a node, then each child with its subtree in sibling
@@ -43,8 +63,8 @@ class CTreeBase {
     explicit pre_order_iterator(CTreeNode* node, uint8_t skip = 0) : node_(node), skip_children_(skip) {}
 
     CTreeNode* node() const { return node_; }
-    T& operator*() const { return *node_->data; }
-    T* operator->() const { return node_->data.get(); }
+    T& operator*() const { return *Holding::pointer(node_->data); }
+    T* operator->() const { return Holding::pointer(node_->data); }
     const item_ptr& item() const { return node_->data; }
 
     void skip_children() { skip_children_ = 1; }
@@ -165,6 +185,24 @@ class CTreeBase {
     return pre_order_iterator(node);
   }
 
+  // Moves `node` with its subtree to the end of `newParent`'s children by relinking: no
+  // node is made or freed, so nothing can fail half-way, and every value and the order
+  // of children stay. A target inside the subtree itself would cut the subtree off into
+  // a cycle: refused (false), nothing moves.
+  bool move_subtree(CTreeNode* node, CTreeNode* newParent) noexcept {
+    if (isInSubtree(newParent, node)) return false;
+    unlink(node);
+    node->parent = newParent;
+    node->next_sibling = nullptr;
+    node->prev_sibling = newParent->last_child;
+    if (newParent->last_child)
+      newParent->last_child->next_sibling = node;
+    else
+      newParent->first_child = node;
+    newParent->last_child = node;
+    return true;
+  }
+
   // Every child subtree of `node` goes, each node releasing its item.
   void erase_children(CTreeNode* node) {
     CTreeNode* child = node->first_child;
@@ -182,14 +220,7 @@ class CTreeBase {
   pre_order_iterator erase(CTreeNode* node) {
     CTreeNode* following = followingSubtree(node);
     erase_children(node);
-    if (node->prev_sibling)
-      node->prev_sibling->next_sibling = node->next_sibling;
-    if (node->next_sibling)
-      node->next_sibling->prev_sibling = node->prev_sibling;
-    if (node->parent) {
-      if (node->parent->first_child == node) node->parent->first_child = node->next_sibling;
-      if (node->parent->last_child == node) node->parent->last_child = node->prev_sibling;
-    }
+    unlink(node);
     freeNode(node);
     return pre_order_iterator(following);
   }
@@ -198,6 +229,17 @@ class CTreeBase {
   static int32_t liveNodes() { return s_liveNodes.load(std::memory_order_relaxed); }
 
  private:
+  // Takes `node` (with its subtree) out of its parent's children or the top level; its
+  // own links are left for the caller to set.
+  static void unlink(CTreeNode* node) noexcept {
+    if (node->prev_sibling) node->prev_sibling->next_sibling = node->next_sibling;
+    if (node->next_sibling) node->next_sibling->prev_sibling = node->prev_sibling;
+    if (node->parent) {
+      if (node->parent->first_child == node) node->parent->first_child = node->next_sibling;
+      if (node->parent->last_child == node) node->parent->last_child = node->prev_sibling;
+    }
+  }
+
   static CTreeNode* newNode() {
     CTreeNode* node = new CTreeNode;
     s_liveNodes.fetch_add(1, std::memory_order_relaxed);
