@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: vesk-host [module path]";
+
 std::string defaultModulePath(const char* argv0) {
   std::string self = argv0;
   auto slash = self.rfind('/');
@@ -23,6 +25,15 @@ std::string defaultModulePath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "vesk-host: unexpected argument \"%s\" (%s)\n", argv[2], kUsage);
+    return 2;
+  }
+  // dlopen of an empty path would hand back the host itself.
+  if (argc == 2 && argv[1][0] == '\0') {
+    std::fprintf(stderr, "vesk-host: the module path is empty (%s)\n", kUsage);
+    return 2;
+  }
   std::string modulePath = argc > 1 ? argv[1] : defaultModulePath(argv[0]);
 
   winsim::reset();

@@ -1,7 +1,8 @@
 #include "platform/tessel/descriptor_walker.h"
-#include "platform/tessel/formatter.h"
 
 #include <cstring>
+
+#include "platform/text/utf.h"
 
 namespace tesselsim {
 namespace {
@@ -32,7 +33,11 @@ uint32_t scalarWidth(uint32_t kind) {
   }
 }
 
-std::string utf8(const char16_t* p, uint32_t n) { return utf16ToUtf8(p, n); }
+std::string utf8(const char16_t* p, uint32_t n) {
+  std::string out;
+  platformsim::appendUtf8(out, std::u16string_view(p, n), platformsim::LoneSurrogate::kAsItself);
+  return out;
+}
 
 std::string scalarText(uint32_t kind, const void* at) {
   switch (kind) {

@@ -4,36 +4,31 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tesselsim {
+#include "platform/text/utf.h"
 
-std::string utf16ToUtf8(const char16_t* text, size_t units) {
+namespace tesselsim {
+namespace {
+
+// Wide text in a line is UTF-8; a lone surrogate shows as its own 3-byte form, as the
+// system writes it.
+std::string wideText(const char16_t* text, size_t units) {
   std::string out;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  platformsim::appendUtf8(out, std::u16string_view(text, units), platformsim::LoneSurrogate::kAsItself);
   return out;
 }
 
-namespace {
+// Widths and precisions stop here: no line or framework string (at most 0xFFFF units)
+// is longer, and a digit string of any length or an argument of any value stays in
+// range.
+constexpr int kFieldLimit = 0xFFFF;
+
+int saturated(int64_t value) { return value > kFieldLimit ? kFieldLimit : static_cast<int>(value); }
+
+int readCount(const char*& p) {
+  int value = 0;
+  while (*p >= '0' && *p <= '9') value = saturated(int64_t{value} * 10 + (*p++ - '0'));
+  return value;
+}
 
 struct Spec {
   bool left = false, plus = false, space = false, alt = false, zero = false;
@@ -103,23 +98,24 @@ std::string formatWindows(const char* format, va_list args) {
       else break;
     }
     if (*p == '*') {
-      spec.width = va_arg(ap, int);
-      if (spec.width < 0) {
+      int64_t width = va_arg(ap, int);
+      if (width < 0) {
         spec.left = true;
-        spec.width = -spec.width;
+        width = -width;
       }
+      spec.width = saturated(width);
       ++p;
-    } else {
-      while (*p >= '0' && *p <= '9') spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - '0');
+    } else if (*p >= '0' && *p <= '9') {
+      spec.width = readCount(p);
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
       if (*p == '*') {
-        spec.precision = va_arg(ap, int);
+        int precision = va_arg(ap, int);
+        spec.precision = precision < 0 ? -1 : saturated(precision);  // negative: as if none was given
         ++p;
       } else {
-        while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+        spec.precision = readCount(p);
       }
     }
     // Size prefixes.
@@ -164,9 +160,12 @@ std::string formatWindows(const char* format, va_list args) {
         if (size == kShort) v = static_cast<uint16_t>(v);
         unsigned base = conv == 'u' ? 10 : conv == 'o' ? 8 : 16;
         std::string prefix;
-        if (spec.alt && v != 0 && base == 16) prefix = conv == 'X' ? "0X" : "0x";
-        if (spec.alt && base == 8) prefix = "0";
         std::string body = (spec.precision == 0 && v == 0) ? "" : digits(v, base, conv == 'X');
+        if (spec.alt && v != 0 && base == 16) prefix = conv == 'X' ? "0X" : "0x";
+        // The octal form only makes sure the first digit is a 0: no second one in front of
+        // a zero value or of precision padding.
+        bool leadingZero = (!body.empty() && body[0] == '0') || spec.precision > static_cast<int>(body.size());
+        if (spec.alt && base == 8 && !leadingZero) prefix = "0";
         emit(out, spec, prefix, body, true);
         break;
       }
@@ -181,7 +180,7 @@ std::string formatWindows(const char* format, va_list args) {
         int v = va_arg(ap, int);
         bool wide = conv == 'C' ? size != kShort : size == kLong;
         char16_t unit = static_cast<char16_t>(v);
-        std::string body = wide ? utf16ToUtf8(&unit, 1) : std::string(1, static_cast<char>(v));
+        std::string body = wide ? wideText(&unit, 1) : std::string(1, static_cast<char>(v));
         emit(out, spec, "", body, false);
         break;
       }
@@ -197,7 +196,7 @@ std::string formatWindows(const char* format, va_list args) {
           } else {
             size_t n = 0;
             while ((spec.precision < 0 || n < static_cast<size_t>(spec.precision)) && s[n]) ++n;
-            body = utf16ToUtf8(s, n);
+            body = wideText(s, n);
           }
         } else {
           const char* s = va_arg(ap, const char*);

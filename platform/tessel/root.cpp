@@ -1,12 +1,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/oru/control.h"
 #include "platform/tessel/formatter.h"
 #include "platform/tessel/pool_state.h"
 #include "platform/tessel/root_state.h"
+#include "platform/text/utf.h"
 #include "platform/windows/control.h"
 
 namespace tesselsim {
@@ -124,24 +126,14 @@ tessel::result_t traceExport(tessel::IRoot*, uint32_t level, const char* format,
 tessel::result_t formatPrintExport(tessel::TesselStringLayout* target, const char* format, va_list args) {
   if (!target) return 0x80000046;
   std::string text = formatWindows(format, args);
-  // UTF-8 to UTF-16 for the ASCII and two/three-byte forms the formatter writes.
+  // Back to UTF-16: the formatter's surrogate forms stand for themselves, and a byte of a
+  // narrow argument that begins no UTF-8 sequence becomes U+FFFD.
   std::u16string wide;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    char32_t cp;
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (n == 1) cp = c;
-    else if (n == 2) cp = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-    else if (n == 3) cp = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-    else cp = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      wide += static_cast<char16_t>(0xD800 + (cp >> 10));
-      wide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      wide += static_cast<char16_t>(cp);
-    }
+  for (std::string_view rest(text); !rest.empty();) {
+    char32_t codePoint = 0;
+    size_t length = platformsim::decodeUtf8(rest, codePoint, platformsim::LoneSurrogate::kAsItself);
+    platformsim::appendUtf16(wide, length ? codePoint : 0xFFFD);
+    rest.remove_prefix(length ? length : 1);
   }
   auto copy = reinterpret_cast<tessel::StringCopyFn>(stringExport(tessel::kFnStringCopy));
   return copy(target, 0, 0xFFFF, wide.c_str(), 0, tessel::kCodePageUtf16);

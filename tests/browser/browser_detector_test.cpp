@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "locks/events.h"
 #include "platform/product/control_files.h"
 #include "platform/windows/environment_control.h"
 #include "platform/windows/registry_control.h"
@@ -311,13 +312,17 @@ TEST_F(IsBrowserTest, StressWhileTheCommandChanges) {
   registry::setString(kOpenCommand, u"", commandA);
 
   tesselsim::setTraceThreshold(300);
-  std::atomic<bool> stop{false};
+  // Every thread runs a fixed number of rounds from one start line; no check depends on
+  // how the rounds interleave.
+  constexpr int kAskers = 4, kAsks = 100, kPairReads = 400, kSwitches = 300;
+  locktest::StartLine start(kAskers + 2);
+  std::atomic<uint32_t> late{0};
   std::atomic<uint32_t> wrong{0};
   std::atomic<uint32_t> badPairs{0};
-  std::atomic<uint32_t> asked{0};
   std::vector<std::thread> readers;
   readers.emplace_back([&] {
-    while (!stop.load()) {
+    if (!start.arrive()) late.fetch_add(1);
+    for (int i = 0; i < kPairReads; ++i) {
       std::u16string command;
       oru::wstring_t path;
       detector_->cachedPair(command, path);
@@ -326,23 +331,23 @@ TEST_F(IsBrowserTest, StressWhileTheCommandChanges) {
       if (!together) ++badPairs;
     }
   });
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < kAskers; ++t) {
     readers.emplace_back([&, t] {
       const oru::wstring_t image(t % 2 ? u"c:\\a\\first.exe" : u"c:\\b\\second.exe");
-      while (!stop.load()) {
+      if (!start.arrive()) late.fetch_add(1);
+      for (int i = 0; i < kAsks; ++i) {
         oru::wstring_t out;
         detector_->getDefaultBrowser(out);
         std::u16string got = text(out);
         if (got != pathA && got != pathB) ++wrong;
         IsBrowser(image, *detector_);
-        ++asked;
       }
     });
   }
-  for (int i = 0; i < 300; ++i) registry::setString(kOpenCommand, u"", i % 2 ? commandA : commandB);
-  while (asked.load() < 400) std::this_thread::yield();
-  stop = true;
+  if (!start.arrive()) late.fetch_add(1);
+  for (int i = 0; i < kSwitches; ++i) registry::setString(kOpenCommand, u"", i % 2 ? commandA : commandB);
   for (auto& r : readers) r.join();
+  EXPECT_EQ(late.load(), 0u);
   EXPECT_EQ(wrong.load(), 0u);
   EXPECT_EQ(badPairs.load(), 0u);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "locks/events.h"
 #include "config/apps/CApplication.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 
@@ -24,13 +25,12 @@ TEST_F(ApplicationStressTest, ThreadsSettingDifferentBitsLoseNone) {
   constexpr int kThreads = 2;
   constexpr int kRounds = 100000;
   std::atomic<int> lost{0};
-  std::atomic<int> ready{0};
+  std::atomic<int> late{0};
+  locktest::StartLine start(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (ready.load() < kThreads) {
-      }
+      if (!start.arrive()) late.fetch_add(1);
       // Each thread owns 16 bits of its own half of the word.
       for (int round = 0; round < kRounds; ++round) {
         uint64_t bit = 1ull << (t * 32 + round % 16);
@@ -45,6 +45,7 @@ TEST_F(ApplicationStressTest, ThreadsSettingDifferentBitsLoseNone) {
     });
   }
   for (auto& thread : threads) thread.join();
+  EXPECT_EQ(late.load(), 0);
   EXPECT_EQ(lost.load(), 0);
   EXPECT_EQ(item.getFlags(), 0x8000000000000000ull | 0x0000FFFF0000FFFFull);
 }
@@ -58,21 +59,25 @@ TEST_F(ApplicationStressTest, PartsWrittenWhileTheIdentityTestAndCopiesRead) {
   CApplication other;
   other.setHash(2);
   other.setPart0(a);
-  std::atomic<bool> stop{false};
-  std::atomic<uint32_t> sameSeen{0};
-  std::atomic<uint32_t> otherSeen{0};
+  // The writer and both readers run a fixed number of rounds from one start line; no
+  // check depends on how the rounds interleave.
+  constexpr int kWrites = 20000, kReads = 4000;
+  locktest::StartLine start(3);
+  std::atomic<int> late{0};
 
   std::thread writer([&] {
-    for (int i = 0; i < 20000; ++i) {
+    if (!start.arrive()) late.fetch_add(1);
+    for (int i = 0; i < kWrites; ++i) {
       writerSide.setPart0(i % 2 ? a : b);
       writerSide.setName(i % 2 ? a : b);
     }
-    stop.store(true);
   });
   auto reader = [&](bool reversed) {
-    while (!stop.load()) {
-      bool same = reversed ? other.isSameApplication(writerSide, 0) : writerSide.isSameApplication(other, 0);
-      (same ? sameSeen : otherSeen).fetch_add(1);
+    if (!start.arrive()) late.fetch_add(1);
+    for (int i = 0; i < kReads; ++i) {
+      // Either answer may come, as the first part changes under it; it must not crash
+      // or read a freed text (the sanitizer build sees that).
+      (void)(reversed ? other.isSameApplication(writerSide, 0) : writerSide.isSameApplication(other, 0));
       CApplication copy(writerSide);
       oru::string_t part = copy.getInfoParts().part(0);
       // A copy is whole: one of the two texts, never a mix.
@@ -84,7 +89,11 @@ TEST_F(ApplicationStressTest, PartsWrittenWhileTheIdentityTestAndCopiesRead) {
   writer.join();
   forward.join();
   backward.join();
-  EXPECT_GT(sameSeen.load() + otherSeen.load(), 0u);
+  EXPECT_EQ(late.load(), 0);
+  // The last write left the first part equal to the other's: the same application,
+  // whichever side asks.
+  EXPECT_TRUE(writerSide.isSameApplication(other, 0));
+  EXPECT_TRUE(other.isSameApplication(writerSide, 0));
 #if VESK_CHECKED_BUILD
   EXPECT_EQ(solvik::lockNestingReports(), 0u);
 #endif

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -25,6 +25,9 @@
 #include "config/records/data/cPrivilege.h"
 #include "config/records/data/cResourceData.h"
 #include "config/dump/tree_dump.h"
+#include "locks/actor.h"
+#include "locks/events.h"
+#include "locks/lock_waits.h"
 #include "platform/oru/control.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
@@ -388,14 +391,17 @@ TEST_F(TreeDumpTest, RefusedRecordWritesNothing) {
   {
     oru::TraceLine line(&orusim::tracer(), 700);
     ASSERT_FALSE(line.active());
-    // An announced writer would make a dump that locks wait: it runs on a thread of its
-    // own under a watchdog, so a lock taken fails the test instead of hanging it.
+    // An announced writer would make a dump that locks wait: the dump runs on a thread
+    // of its own, and its first wait for the lock is seen at once.
+    locktest::Actor dumper;
+    locktest::LockWaits waits;
     tree->lock().word().fetch_add(solvik::SpinRwLock::kWriter);
-    auto dump = std::async(std::launch::async, [&] { solvik::vesk::printTree(line.stream(), *tree); });
-    const bool finished = dump.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    auto dump = waits.start(dumper, [&] { solvik::vesk::printTree(line.stream(), *tree); });
+    const bool finished = locktest::isReady(dump);
     tree->lock().word().fetch_sub(solvik::SpinRwLock::kWriter);
-    dump.wait();
+    EXPECT_TRUE(locktest::finishes(dump));
     EXPECT_TRUE(finished) << "the dump of a refused record waited for the tree's lock";
+    EXPECT_EQ(waits.yields(dumper.threadId()), 0u);
     line.Commit();
   }
   EXPECT_TRUE(orusim::tracer().records().empty());
@@ -404,98 +410,188 @@ TEST_F(TreeDumpTest, RefusedRecordWritesNothing) {
 
 // ---- against writers ----
 
-// A writer of the tree adds and removes a node under the exclusive lock, another renames
-// an item under its own lock, while dumps run: every dump is one of the states, whole.
-TEST_F(TreeDumpTest, DumpsStayWholeAgainstWriters) {
-  vesktest::ResourceRecordBuilder b(u"Root");
-  const uint32_t group = b.addGroup(solvik::vesk::kRootResourceId, u"Group");
-  const uint32_t renamed = b.addGroup(group, u"Short");
-  auto tree = loadResources(b.root());
-  CResourcePtr item = tree->getItem(renamed);
-  ASSERT_TRUE(item);
+// The tree of the writer cases: Root, Group, and below it the item that gets renamed;
+// a writer of the tree adds "Extra" beside it and takes it out again.
+class TreeDumpAgainstWritersTest : public TreeDumpTest {
+ protected:
+  enum State { kShort, kLong, kShortExtra, kLongExtra, kStates };
 
-  const std::u16string longName(300, u'\u00E9');  // 600 bytes in UTF-8: the name moves
-  tessel::TesselString shortText, longText;
-  ASSERT_EQ(shortText.assign(u"Short"), 0u);
-  ASSERT_EQ(longText.assign(longName.c_str()), 0u);
-  const std::string longUtf8 = [&] {
-    std::string s;
-    for (size_t i = 0; i < longName.size(); ++i) s += "\xC3\xA9";
-    return s;
-  }();
+  void SetUp() override {
+    TreeDumpTest::SetUp();
+    vesktest::ResourceRecordBuilder b(u"Root");
+    m_group = b.addGroup(solvik::vesk::kRootResourceId, u"Group");
+    const uint32_t renamed = b.addGroup(m_group, u"Short");
+    m_tree = loadResources(b.root());
+    m_item = m_tree->getItem(renamed);
+    ASSERT_TRUE(m_item);
+    for (auto it = m_tree->begin(); m_tree->is_valid(it); ++it)
+      if (it->id() == m_group) m_groupAt = it;
+    m_names = std::make_unique<Names>();
+    ASSERT_EQ(m_names->shortText.assign(u"Short"), 0u);
+    ASSERT_EQ(m_names->longText.assign(std::u16string(300, u'\u00E9').c_str()), 0u);  // 600 bytes in UTF-8: it moves
 
-  const std::string head = kBanner + "Name = Root, Id = 1, ParentId = 1, flags = 32.\r\n" +
-                           "\tName = Group, Id = 2, ParentId = 1, flags = 32.\r\n";
-  auto renamedLine = [&](const std::string& name) {
-    return "\t\tName = " + name + ", Id = 3, ParentId = 2, flags = 32.\r\n";
+    const std::string head = kBanner + "Name = Root, Id = 1, ParentId = 1, flags = 32.\r\n" +
+                             "\tName = Group, Id = 2, ParentId = 1, flags = 32.\r\n";
+    std::string longUtf8;
+    for (int i = 0; i < 300; ++i) longUtf8 += "\xC3\xA9";
+    auto renamedLine = [](const std::string& name) {
+      return "\t\tName = " + name + ", Id = 3, ParentId = 2, flags = 32.\r\n";
+    };
+    const std::string extraLine = "\t\tName = Extra, Id = 4, ParentId = 2, flags = 0.\r\n";
+    m_states[kShort] = head + renamedLine("Short") + "\r\n";
+    m_states[kLong] = head + renamedLine(longUtf8) + "\r\n";
+    m_states[kShortExtra] = head + renamedLine("Short") + extraLine + "\r\n";
+    m_states[kLongExtra] = head + renamedLine(longUtf8) + extraLine + "\r\n";
+  }
+
+  void TearDown() override {
+    m_item.reset();
+    m_tree.reset();
+    m_names.reset();
+    TreeDumpTest::TearDown();
+  }
+
+  // The writer of the tree's two edits, each one exclusive hold; `inside` runs at the
+  // end of the append's hold, Extra already in.
+  void appendExtra(const std::function<void()>& inside = {}) {
+    CResourceTree::ExclusiveHolder hold(*m_tree);
+    m_extra = m_tree->appendChild(m_groupAt, makeResource(4, 2, u"Extra"));
+    if (inside) inside();
+  }
+  void eraseExtra() {
+    CResourceTree::ExclusiveHolder hold(*m_tree);
+    m_tree->erase(m_extra);
+  }
+
+  // Which state a dump is, or kStates for none of them.
+  State stateOf(const std::string& text) const {
+    for (int i = 0; i < kStates; ++i)
+      if (text == m_states[i]) return static_cast<State>(i);
+    return kStates;
+  }
+
+  uint32_t m_group = 0;
+  std::unique_ptr<CResourceTree> m_tree;
+  CResourceTree::iterator m_groupAt;
+  CResourceTree::iterator m_extra;
+  CResourcePtr m_item;
+  // On the root heap, so given back before the fixture counts its blocks.
+  struct Names {
+    tessel::TesselString shortText, longText;
   };
-  const std::string extraLine = "\t\tName = Extra, Id = 4, ParentId = 2, flags = 0.\r\n";
-  const std::vector<std::string> states = {
-      head + renamedLine("Short") + "\r\n",
-      head + renamedLine(longUtf8) + "\r\n",
-      head + renamedLine("Short") + extraLine + "\r\n",
-      head + renamedLine(longUtf8) + extraLine + "\r\n",
-  };
+  std::unique_ptr<Names> m_names;
+  std::string m_states[kStates];
+};
 
-  constexpr int kRounds = 500;
-  std::atomic<bool> done{false};
-  std::atomic<uint32_t> edits{0}, renames{0};
+// The dumps are driven into the writers' holds and the writers into the dumps' walks,
+// one step at a time: a dump waits for a tree writer inside its hold and shows its
+// whole edit; a tree writer waits for a dump inside its walk; a rename that comes while
+// a dump waits for the item shows whole in that dump. Every dump is the one state its
+// place in the sequence allows, and each of the four states is reached.
+TEST_F(TreeDumpAgainstWritersTest, DumpsStayWholeAgainstWriters) {
+  // Declared before the actors: their steps use them until the actors are stopped.
+  locktest::Event appended, leaveHold;
+  locktest::Actor structure, renamer, dumper;
+  locktest::LockWaits waits;  // destroyed first: lets a parked dumper go
+  using locktest::finishes;
+  using locktest::isReady;
+  bool seen[kStates] = {};
+  auto expectDump = [&](std::future<std::string>& dump, State want, const char* when) {
+    ASSERT_TRUE(finishes(dump)) << when;
+    const std::string text = dump.get();
+    const State got = stateOf(text);
+    if (got != kStates) seen[got] = true;
+    EXPECT_EQ(got, want) << when << ":\n" << text;
+  };
+  auto dump = [&] { return dumpOf(*m_tree); };
+
+  std::future<std::string> first = dumper.post(dump);
+  expectDump(first, kShort, "no writer");
+
+  // A dump that comes while the tree's writer is inside its hold, Extra already in:
+  // it waits, and it shows the edit once the hold ends.
+  std::future<void> edit = structure.post([&] {
+    appendExtra([&] {
+      appended.set();
+      EXPECT_TRUE(leaveHold.wait());
+    });
+  });
+  ASSERT_TRUE(appended.wait());
+  std::future<std::string> intoHold = waits.start(dumper, dump);
+  EXPECT_FALSE(isReady(intoHold)) << "a dump ran into a tree writer's hold";
+  leaveHold.set();
+  ASSERT_TRUE(finishes(edit));
+  expectDump(intoHold, kShortExtra, "a dump that waited for the tree's writer");
+
+  // A dump inside its walk, held up at the item whose writer is inside its own hold:
+  // the tree's writer waits for the walk to end, and the walk still shows Extra.
+  m_item->lock().lockExclusive();
+  std::future<std::string> walking = waits.start(dumper, dump);
+  EXPECT_FALSE(isReady(walking)) << "a dump ran into an item writer's hold";
+  std::future<void> erase = waits.start(structure, [&] { eraseExtra(); });
+  EXPECT_FALSE(isReady(erase)) << "the tree's writer ran into a dump's walk";
+  m_item->lock().unlockExclusive();
+  expectDump(walking, kShortExtra, "a dump the tree's writer waited for");
+  ASSERT_TRUE(finishes(erase));
+
+  // A rename that comes while a dump waits for the item: the dump is parked in its
+  // wait, out of the lock word, the rename goes through, and the dump copies the new
+  // name whole.
+  m_item->lock().lockExclusive();
+  waits.parkAtNextYield(dumper.threadId());
+  std::future<std::string> parked = dumper.post(dump);
+  const bool dumperParked = waits.waitUntilParked(dumper.threadId());
+  EXPECT_TRUE(dumperParked) << "the dump did not wait for the item";
+  std::future<void> rename = waits.start(renamer, [&] { m_item->setName(m_names->longText); });
+  EXPECT_FALSE(isReady(rename)) << "a rename ran into an item writer's hold";
+  m_item->lock().unlockExclusive();
+  EXPECT_TRUE(finishes(rename));
+  EXPECT_FALSE(isReady(parked));
+  waits.unpark(dumper.threadId());
+  expectDump(parked, kLong, "a dump that waited through a rename");
+
+  // Extra again, beside the long name.
+  std::future<void> again = structure.post([&] { appendExtra(); });
+  ASSERT_TRUE(finishes(again));
+  std::future<std::string> last = dumper.post(dump);
+  expectDump(last, kLongExtra, "both edits in");
+
+  for (int i = 0; i < kStates; ++i) EXPECT_TRUE(seen[i]) << "state " << i << " never dumped";
+  expectLocksFree(*m_tree);
+  EXPECT_EQ(m_item->lock().value(), 0u);
+}
+
+// The same writers and dumps on their own threads for a fixed number of rounds, for the
+// sanitizer build: whatever the interleaving, every dump is one of the four states.
+TEST_F(TreeDumpAgainstWritersTest, DumpsStayWholeInABoundedStressRun) {
+  constexpr int kRounds = 200;
+  locktest::StartLine start(3);
+  std::atomic<int> late{0};
   std::thread structure([&] {
-    CResourceTree::iterator groupAt;
-    for (auto it = tree->begin(); tree->is_valid(it); ++it)
-      if (it->id() == group) groupAt = it;
-    while (!done.load()) {
-      CResourcePtr extra = makeResource(4, 2, u"Extra");
-      CResourceTree::iterator added;
-      {
-        CResourceTree::ExclusiveHolder hold(*tree);
-        added = tree->appendChild(groupAt, extra);
-      }
-      std::this_thread::yield();
-      CResourceTree::ExclusiveHolder hold(*tree);
-      tree->erase(added);
-      edits.fetch_add(1);
+    if (!start.arrive()) late.fetch_add(1);
+    for (int i = 0; i < kRounds; ++i) {
+      appendExtra();
+      eraseExtra();
     }
   });
   std::thread names([&] {
-    for (bool flip = false; !done.load(); flip = !flip) {
-      item->setName(flip ? longText : shortText);
-      renames.fetch_add(1);
-    }
-    item->setName(shortText);
+    if (!start.arrive()) late.fetch_add(1);
+    for (int i = 0; i < kRounds; ++i) m_item->setName(i % 2 ? m_names->shortText : m_names->longText);
+    m_item->setName(m_names->shortText);
   });
-
-  // Both writers under way before the first dump, and still going during the last ones.
-  while (edits.load() == 0 || renames.load() == 0) std::this_thread::yield();
   int mismatches = 0;
-  std::vector<bool> seen(states.size());
-  uint32_t editsBefore = 0, renamesBefore = 0;
+  if (!start.arrive()) late.fetch_add(1);
   for (int round = 0; round < kRounds; ++round) {
-    if (round == kRounds / 2) {
-      editsBefore = edits.load();
-      renamesBefore = renames.load();
-    }
-    // A gap between dumps: the spin lock lets a waiting writer in only while no reader
-    // is announced, and back-to-back dumps would leave it hardly any such moment.
-    std::this_thread::yield();
-    std::string text = dumpOf(*tree);
-    bool known = false;
-    for (size_t i = 0; i < states.size(); ++i)
-      if (text == states[i]) known = seen[i] = true;
-    if (!known && ++mismatches <= 3) ADD_FAILURE() << "round " << round << ":\n" << text;
+    const std::string text = dumpOf(*m_tree);
+    if (stateOf(text) == kStates && ++mismatches <= 3) ADD_FAILURE() << "round " << round << ":\n" << text;
   }
-  const uint32_t editsAfter = edits.load(), renamesAfter = renames.load();
-  const bool editedDuring = editsAfter > editsBefore && renamesAfter > renamesBefore;
-  done.store(true);
   structure.join();
   names.join();
+  EXPECT_EQ(late.load(), 0);
   EXPECT_EQ(mismatches, 0);
-  EXPECT_TRUE(editedDuring) << "the writers did not run while the dumps did: edits " << editsBefore << " -> "
-                            << editsAfter << ", renames " << renamesBefore << " -> " << renamesAfter;
-  EXPECT_TRUE(seen[0] || seen[2]);
-  EXPECT_TRUE(seen[1] || seen[3]);
-  expectLocksFree(*tree);
-  EXPECT_EQ(item->lock().value(), 0u);
+  EXPECT_EQ(dumpOf(*m_tree), m_states[kShort]);
+  expectLocksFree(*m_tree);
+  EXPECT_EQ(m_item->lock().value(), 0u);
 }
 
 }  // namespace

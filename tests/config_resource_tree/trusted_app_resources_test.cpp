@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
+#include <future>
 #include <vector>
 
 #include "config/records/data/cPrivilege.h"
 #include "config/records/data/cResourceData.h"
 #include "config_resource_tree/resource_tree_fixture.h"
+#include "locks/actor.h"
+#include "locks/lock_waits.h"
 #include "solvik/common/oru/exceptions.h"
 
 namespace restreetest {
@@ -220,20 +221,18 @@ TEST_F(TrustedAppsTest, SyncHoldsTheLockExclusively) {
   vesktest::buildSkeleton(b);
   auto tree = load(b.root());
   std::atomic<uint32_t>& word = tree->lock().word();
+  locktest::Actor caller;
+  locktest::LockWaits waits;
   word.fetch_add(solvik::SpinRwLock::kReader);
-  std::atomic<bool> done{false};
-  std::thread caller([&] {
+  std::future<void> done = waits.start(caller, [&] {
     bool changed = false;
     std::vector<CResourcePtr> added;
     tree->syncTrustedAppResources({u"C:\\a.exe"}, changed, added);
-    done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(done.load());
+  EXPECT_FALSE(locktest::isReady(done)) << "the sync did not wait for the reader";
   EXPECT_FALSE(tree->getItemNoLock(kGroupId)) << "the group was made under a reader";
   word.fetch_sub(solvik::SpinRwLock::kReader);
-  caller.join();
-  EXPECT_TRUE(done.load());
+  ASSERT_TRUE(locktest::finishes(done));
   EXPECT_EQ(word.load(), 0u);
   EXPECT_EQ(members(*tree), (std::vector<std::u16string>{u"C:\\a.exe"}));
 }

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <functional>
-#include <thread>
+#include <future>
 #include <vector>
 
 #include "config/records/data/cPrivilege.h"
 #include "config/records/data/cResourceData.h"
 #include "config_resource_tree/resource_tree_fixture.h"
+#include "locks/actor.h"
+#include "locks/lock_waits.h"
 
 namespace restreetest {
 namespace {
@@ -205,21 +206,17 @@ TEST_F(ResourceTreeTest, ContainerPathNeedsTheFixedId) {
 }
 
 // Each lookup takes the tree's lock (shared): with a writer announced on the word it
-// waits, and it goes on once the writer leaves.
+// waits (it is seen trying again and again), and it goes on once the writer leaves.
 void expectWaitsForTheLock(CResourceTree& tree, uint32_t announce, const std::function<void()>& call,
                            const char* what) {
   std::atomic<uint32_t>& word = tree.lock().word();
+  locktest::Actor caller;
+  locktest::LockWaits waits;
   word.fetch_add(announce);
-  std::atomic<bool> done{false};
-  std::thread caller([&] {
-    call();
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(done.load()) << what << " did not wait for the lock";
+  std::future<void> done = waits.start(caller, call);
+  EXPECT_FALSE(locktest::isReady(done)) << what << " did not wait for the lock";
   word.fetch_sub(announce);
-  caller.join();
-  EXPECT_TRUE(done.load()) << what;
+  EXPECT_TRUE(locktest::finishes(done)) << what;
   EXPECT_EQ(word.load(), 0u) << what << " left the lock held";
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/rules/CAppRules.h"
+#include "locks/events.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"
 
@@ -23,14 +24,16 @@ TEST_F(RulesStressTest, ConcurrentSetRuleHandsOutUniqueIdsAndListedRules) {
   constexpr uint32_t kRounds = 150;
   constexpr uint32_t kSharedPairs = 8;
   CAppRules rules;
-  std::atomic<bool> go{false};
+  locktest::StartLine start(kWriters + 2);
+  std::atomic<uint32_t> late{0};
   std::atomic<uint32_t> writersLeft{kWriters};
+  std::atomic<uint32_t> readerFaults{0};
   std::vector<std::vector<CAppRulePtr>> handed(kWriters);
 
   std::vector<std::thread> threads;
   for (uint32_t t = 0; t < kWriters; ++t) {
     threads.emplace_back([&, t] {
-      while (!go.load()) std::this_thread::yield();
+      if (!start.arrive()) late.fetch_add(1);
       for (uint32_t i = 0; i < kRounds; ++i) {
         bool selfStart = (i + t) % 3 == 0;
         // A pair every thread touches, then one of this thread's own.
@@ -41,26 +44,35 @@ TEST_F(RulesStressTest, ConcurrentSetRuleHandsOutUniqueIdsAndListedRules) {
       writersLeft.fetch_sub(1);
     });
   }
-  // Readers: lookups under a scoped hold, walks, packet copies, rule levels.
+  // Readers, until the last writer is done: lookups under a scoped hold, walks, packet
+  // copies, rule levels. Rules are only added here, so a walk never repeats an id, a
+  // reader's walks never shrink, and a shared pair once found stays found.
   for (uint32_t t = 0; t < 2; ++t) {
     threads.emplace_back([&] {
-      while (!go.load()) std::this_thread::yield();
-      uint64_t seen = 0;
-      while (writersLeft.load() != 0) {
+      if (!start.arrive()) late.fetch_add(1);
+      size_t lastWalk = 0;
+      uint32_t sharedFound = 0;
+      do {
         {
           CAppRules::SharedHold hold(rules);
-          for (uint32_t r = 0; r < kSharedPairs; ++r) seen += rules.findRuleNoLock(1, 1000 + r) ? 1 : 0;
+          uint32_t found = 0;
+          for (uint32_t r = 0; r < kSharedPairs; ++r) found += rules.findRuleNoLock(1, 1000 + r) ? 1 : 0;
+          if (found < sharedFound) readerFaults.fetch_add(1);
+          sharedFound = found;
         }
-        rules.forEachRule([&](const CAppRulePtr& rule) { seen += rule->id & 1; });
-        seen += rules.copyPacketRules().size();
-        seen += rules.getCustomRuleLevel({1, 100});
-        std::this_thread::yield();
-      }
-      EXPECT_GE(seen, 0u);
+        std::set<uint32_t> walk;
+        bool repeated = false;
+        rules.forEachRule([&](const CAppRulePtr& rule) { repeated |= !walk.insert(rule->id).second; });
+        if (repeated || walk.size() < lastWalk) readerFaults.fetch_add(1);
+        lastWalk = walk.size();
+        rules.copyPacketRules();
+        rules.getCustomRuleLevel({1, 100});
+      } while (writersLeft.load() != 0);
     });
   }
-  go.store(true);
   for (auto& thread : threads) thread.join();
+  EXPECT_EQ(late.load(), 0u);
+  EXPECT_EQ(readerFaults.load(), 0u) << "a reader saw an id twice in a walk, or rules that went away";
 
   EXPECT_EQ(rules.size(), kSharedPairs + kWriters * kRounds + kWriters * ((kRounds + 15) / 16));
   std::set<uint32_t> ids;

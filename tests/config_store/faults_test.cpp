@@ -3,11 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "alloc_probe.h"
+#include "locks/actor.h"
+#include "locks/events.h"
+#include "locks/lock_waits.h"
 #include "platform/tessel/control.h"
 #include "platform/windows/control.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
@@ -222,12 +226,12 @@ TEST_F(StoreTest, CleanUpRemovalWriteBackAndLoadDoNotDeadlock) {
 
   constexpr int kRounds = 60;
   const uint32_t victims[] = {S::kChess, S::kGames, S::kOnlineGame, S::kUnzip, S::kTool, S::kDropper, S::kSystemTools};
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
+  constexpr uint32_t kThreads = 5;
+  locktest::StartLine line(kThreads);
+  std::atomic<uint32_t> late{0};
   std::atomic<uint32_t> getConfigFailures{0};
   auto start = [&] {
-    ready.fetch_add(1);
-    while (!go.load()) std::this_thread::yield();
+    if (!line.arrive()) late.fetch_add(1);
   };
   {
     Watchdog watchdog(std::chrono::seconds(120), "store operations on several threads");
@@ -266,16 +270,18 @@ TEST_F(StoreTest, CleanUpRemovalWriteBackAndLoadDoNotDeadlock) {
         store().deleteSelfStartRules();
       }
     });
-    while (ready.load() != static_cast<int>(threads.size())) std::this_thread::yield();
-    go.store(true);
+    EXPECT_EQ(threads.size(), kThreads);
     for (std::thread& t : threads) t.join();
   }
+  EXPECT_EQ(late.load(), 0u);
   EXPECT_EQ(getConfigFailures.load(), 0u);
 }
 
 // The interleaving that deadlocks when the clean-up's predicate reaches the store: the
 // clean-up waits for the list, a removal holds the store exclusively and waits for the
-// list as well, and a load waits for the store. Once the list is free, all must finish.
+// list as well, and a load waits for the store. Each is driven into its wait in turn
+// (the spin-lock waits are seen; the load's wait for the store's kernel lock is not,
+// but the load cannot end before the removal does). Once the list is free, all finish.
 TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
   load();
   load({ruleRecord(0x40000001, S::kChess, ids.saves, 0x3), ruleRecord(0x40000002, 900, ids.saves, 0x3)});
@@ -286,18 +292,22 @@ TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
   bool changed = false;
   bool removed = false;
   {
-    Watchdog watchdog(std::chrono::seconds(30), "clean-up against removal");
-    std::vector<std::thread> threads;
+    Watchdog watchdog(std::chrono::seconds(60), "clean-up against removal");
+    locktest::Actor cleaner, remover, loader;
+    locktest::LockWaits waits;
+    std::future<void> cleanUp, removal, loading;
     {
       CAppRules::SharedHold list(*rules);
-      threads.emplace_back([&] { changed = store().makeConsistent(); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      threads.emplace_back([&] { store().deleteApplication(S::kChess, removed, true); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      threads.emplace_back([&] { store().setConfig(settings); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      cleanUp = waits.start(cleaner, [&] { changed = store().makeConsistent(); });
+      EXPECT_FALSE(locktest::isReady(cleanUp)) << "the clean-up did not wait for the list";
+      removal = waits.start(remover, [&] { store().deleteApplication(S::kChess, removed, true); });
+      EXPECT_FALSE(locktest::isReady(removal)) << "the removal did not wait for the list";
+      loading = loader.post([&] { store().setConfig(settings); });
+      EXPECT_FALSE(locktest::isReady(loading)) << "the load did not wait for the removal";
     }
-    for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(locktest::finishes(cleanUp));
+    EXPECT_TRUE(locktest::finishes(removal));
+    EXPECT_TRUE(locktest::finishes(loading));
   }
   EXPECT_TRUE(changed);
   EXPECT_TRUE(removed);
@@ -330,7 +340,7 @@ TEST_F(StoreTest, ReadersDuringLoadsSeeWholeSettings) {
 
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> torn{0};
-  std::atomic<uint32_t> reads{0};
+  locktest::Progress reads;
   {
     Watchdog watchdog(std::chrono::seconds(120), "readers during loads");
     std::vector<std::thread> readers;
@@ -342,20 +352,22 @@ TEST_F(StoreTest, ReadersDuringLoadsSeeWholeSettings) {
           if (n != smallNodes && n != bigNodes) torn.fetch_add(1);
           if (rulesNow != 0 && rulesNow != 40) torn.fetch_add(1);
           if (!store().getResourceTree()->getItem(r.letter)) torn.fetch_add(1);
-          reads.fetch_add(1);
+          reads.add();
         }
       });
+    uint32_t stalled = 0;
     for (int i = 0; i < 30; ++i) {
-      // Each load overlaps with reads.
-      const uint32_t before = reads.load();
+      // Reads come between the loads: the next load waits until two more were made.
+      const uint64_t before = reads.count();
       store().setConfig(i % 2 ? small : big);
-      while (reads.load() < before + 2) std::this_thread::yield();
+      if (!reads.waitFor(before + 2)) ++stalled;
     }
     stop.store(true);
     for (std::thread& t : readers) t.join();
+    EXPECT_EQ(stalled, 0u) << "loads after which the readers made no progress";
   }
   EXPECT_EQ(torn.load(), 0u);
-  EXPECT_GT(reads.load(), 0u);
+  EXPECT_GE(reads.count(), 60u);
 }
 
 // Every operation of the store once, in a checked build: no spin lock is taken twice on

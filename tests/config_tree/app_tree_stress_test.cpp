@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config_tree/app_tree_fixture.h"
+#include "locks/events.h"
 
 namespace treetest {
 namespace {
@@ -42,16 +43,20 @@ TEST_F(AppTreeStressTest, QueriesRunAgainstAWriter) {
 #if VESK_CHECKED_BUILD
   const uint32_t reports = solvik::lockNestingReports();
 #endif
-  std::atomic<bool> stop{false};
-  std::atomic<uint32_t> reads{0};
+  // Readers and the writer run a fixed number of rounds from one start line; no check
+  // depends on how the rounds interleave.
+  constexpr int kReaders = 3, kReads = 60, kWrites = 200;
+  locktest::StartLine start(kReaders + 1);
+  std::atomic<int> late{0};
   std::vector<std::thread> readers;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReaders; ++r) {
     readers.emplace_back([&] {
       std::deque<CApplicationPtr> apps;
       std::deque<uint32_t> ids;
       oru::vector_t<uint32_t> chains;
       const oru::vector_t<uint32_t> chain = chainOf({S::kExplorer, S::kUnzip});
-      while (!stop.load()) {
+      if (!start.arrive()) late.fetch_add(1);
+      for (int read = 0; read < kReads; ++read) {
         int32_t level = 0;
         tree().getRestrictionGroup(level, S::kOnlineGame);
         EXPECT_TRUE(level == 1 || level == 3);
@@ -68,12 +73,12 @@ TEST_F(AppTreeStressTest, QueriesRunAgainstAWriter) {
         tree().getLaunchChainAppsStartingWith(S::kExplorer, chains);
         tree().findTemplateApplication(item, S::kSetup);
         tree().getApplicationCounts();
-        reads.fetch_add(1);
       }
     });
   }
   bool erased = false;
-  for (uint32_t round = 0; round < 200; ++round) {
+  if (!start.arrive()) late.fetch_add(1);
+  for (uint32_t round = 0; round < kWrites; ++round) {
     const int32_t level = round % 2 ? 1 : 3;
     EXPECT_TRUE(tree().changeApplicationParent(tree().getItem(S::kGames), AppGroupInfo(level, {}), false, erased));
     CApplicationPtr unzip = tree().getItem(S::kUnzip)->clone();
@@ -84,9 +89,8 @@ TEST_F(AppTreeStressTest, QueriesRunAgainstAWriter) {
     EXPECT_TRUE(chain);
     tree().removeInvalidLaunchChains();
   }
-  while (reads.load() < 30) std::this_thread::yield();
-  stop = true;
   for (auto& t : readers) t.join();
+  EXPECT_EQ(late.load(), 0);
 #if VESK_CHECKED_BUILD
   EXPECT_EQ(solvik::lockNestingReports(), reports);
 #endif

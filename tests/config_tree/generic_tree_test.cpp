@@ -9,6 +9,7 @@
 
 #include "config_tree/test_item.h"
 #include "config_tree/tree_links.h"
+#include "locks/events.h"
 #include "support/vesk_test.h"
 
 namespace treetest {
@@ -377,20 +378,24 @@ TEST_F(GenericTreeTest, DestroyingTheTreeReleasesEveryItem) {
 }
 
 // Readers take the lock shared once per query; a writer edits under the exclusive hold.
-// With the nesting check on (checked builds) a nested hold would abort the run.
+// With the nesting check on (checked builds) a nested hold would abort the run. Readers
+// and the writer run a fixed number of rounds from one start line; no check depends on
+// how the rounds interleave.
 TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
   buildSmall();
 #if VESK_CHECKED_BUILD
   const uint32_t reports = solvik::lockNestingReports();
 #endif
-  std::atomic<bool> stop{false};
-  std::atomic<uint32_t> reads{0};
+  constexpr int kReaders = 3, kReads = 100, kWrites = 300;
+  locktest::StartLine start(kReaders + 1);
+  std::atomic<int> late{0};
   std::vector<std::thread> readers;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReaders; ++r) {
     readers.emplace_back([&] {
       std::deque<uint32_t> ids;
       std::deque<ItemPtr> items;
-      while (!stop.load()) {
+      if (!start.arrive()) late.fetch_add(1);
+      for (int read = 0; read < kReads; ++read) {
         tree().getParentIds(5, ids);
         tree().getChildren(1, items);
         if (ItemPtr item = tree().getItem(4)) {
@@ -402,11 +407,11 @@ TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
           tree().getItemNoLock(2);
           tree().nextFreeIdNoLock(0);
         }
-        reads.fetch_add(1);
       }
     });
   }
-  for (int round = 0; round < 300; ++round) {
+  if (!start.arrive()) late.fetch_add(1);
+  for (int round = 0; round < kWrites; ++round) {
     Tree::ExclusiveHolder hold(tree());
     auto node = tree().findNodeNoLock(2);
     tree().moveSubtree(node, round % 2 ? root_ : b_);
@@ -414,9 +419,8 @@ TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
     tree().erase(extra);
     EXPECT_TRUE(linksHold(tree()));
   }
-  while (reads.load() < 30) std::this_thread::yield();
-  stop = true;
   for (auto& t : readers) t.join();
+  EXPECT_EQ(late.load(), 0);
 #if VESK_CHECKED_BUILD
   EXPECT_EQ(solvik::lockNestingReports(), reports);
 #endif

@@ -1,10 +1,11 @@
-#include <atomic>
 #include <deque>
+#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config_tree/app_tree_fixture.h"
+#include "locks/actor.h"
+#include "locks/lock_waits.h"
 
 namespace treetest {
 namespace {
@@ -216,41 +217,44 @@ TEST_F(LaunchChainTest, TemplatesComeInAscendingIds) {
   EXPECT_EQ(ids, (std::vector<uint32_t>{70, 80, 90}));
 }
 
-// Two threads asking for the same chain at once get one application between them.
+// Two threads asking for the same chain at once get one application between them. Both
+// are driven past the lookup before either may insert: the test holds the tree shared,
+// the first creator is parked in its wait for the exclusive hold and the second waits
+// beside it; then both go, and one makes the chain while the other finds it.
 TEST_F(LaunchChainTest, RacingCreatorsMakeOneChain) {
   buildNumbered(records(), 40);
   tree().load(records());
+  locktest::Actor creators[2];
+  locktest::LockWaits waits;
+  const DWORD first = creators[0].threadId();
   for (uint32_t round = 0; round < 40; ++round) {
     const uint32_t a = 1 + round % 40;
     const uint32_t b = 1 + (round + 7) % 40;
-    std::atomic<int> ready{0};
-    CApplicationPtr got[2];
-    std::thread threads[2];
-    for (int t = 0; t < 2; ++t) {
-      threads[t] = std::thread([&, t] {
-        ready.fetch_add(1);
-        while (ready.load() < 2) std::this_thread::yield();
-        got[t] = tree().createLaunchChainApp(chainOf({a, b, round + 100}), S::kHigh, 2);
-      });
-    }
-    for (auto& t : threads) t.join();
-    // round + 100 is absent: nothing; then the real chain.
-    EXPECT_FALSE(got[0]);
-    EXPECT_FALSE(got[1]);
-    ready = 0;
-    for (int t = 0; t < 2; ++t) {
-      threads[t] = std::thread([&, t] {
-        ready.fetch_add(1);
-        while (ready.load() < 2) std::this_thread::yield();
-        got[t] = tree().createLaunchChainApp(chainOf({a, b, round}), S::kHigh, 2);
-      });
-    }
-    for (auto& t : threads) t.join();
-    if (round == 0) {
-      EXPECT_FALSE(got[0]);  // id 0 is no application
-      continue;
-    }
-    ASSERT_TRUE(got[0]);
+    // round + 100 is absent and id 0 is no application: nothing, for either.
+    for (uint32_t missing : {round + 100, 0u})
+      for (locktest::Actor& creator : creators)
+        EXPECT_FALSE(creator.post([&] { return tree().createLaunchChainApp(chainOf({a, b, missing}), S::kHigh, 2); })
+                         .get())
+            << round;
+    if (round == 0) continue;  // its chain is the one with id 0
+
+    const oru::vector_t<uint32_t> chain = chainOf({a, b, round});
+    auto create = [&] { return tree().createLaunchChainApp(chain, S::kHigh, 2); };
+    tree().lock().lockShared();
+    waits.parkAtNextYield(first);
+    std::future<CApplicationPtr> made[2];
+    made[0] = creators[0].post(create);
+    const bool firstParked = waits.waitUntilParked(first);
+    made[1] = waits.start(creators[1], create);
+    const bool secondWaits = !locktest::isReady(made[1]);
+    tree().lock().unlockShared();
+    waits.unpark(first);
+    EXPECT_TRUE(firstParked) << round << ": the first creator did not wait for the exclusive hold";
+    EXPECT_TRUE(secondWaits) << round << ": the second creator did not wait for the exclusive hold";
+    ASSERT_TRUE(locktest::finishes(made[0]));
+    ASSERT_TRUE(locktest::finishes(made[1]));
+    CApplicationPtr got[2] = {made[0].get(), made[1].get()};
+    ASSERT_TRUE(got[0]) << round;
     EXPECT_EQ(got[0], got[1]) << round;
   }
   EXPECT_EQ(tree().launchChainIdsNoLock().size(), 39u);

@@ -1,8 +1,8 @@
 // Deterministic interleavings for lock tests: an Actor is one thread that runs the steps
 // posted to it in order; the test posts a step, then either waits for it or checks that
-// it is still blocked. waitUntil polls a condition with a generous bound, and an actor
-// still blocked when it is destroyed aborts the run, so a broken lock fails the test
-// instead of hanging it.
+// it is still blocked (locks/lock_waits.h tells when a spin-lock waiter is blocked). An
+// actor still blocked when it is destroyed aborts the run, so a broken lock fails the
+// test instead of hanging it.
 #pragma once
 
 #include <chrono>
@@ -12,24 +12,14 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "locks/events.h"
 #include "vesk_platform/win32.h"
 
 namespace locktest {
-
-inline constexpr auto kPatience = std::chrono::seconds(20);
-
-template <class Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = kPatience) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
 
 template <class T>
 bool isReady(const std::future<T>& f) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "locks/actor.h"
+#include "locks/events.h"
 #include "solvik/common/oru/exceptions.h"
 #include "solvik/common/oru/lock_traits.h"
 #include "solvik/common/oru/result_codes.h"
@@ -27,11 +30,24 @@ namespace {
 using locktest::Actor;
 using locktest::finishes;
 using locktest::isReady;
-using locktest::waitUntil;
 using oru::RwLock;
 using Traits = oru::lock_traits<oru::RwLock>;
 
 constexpr uint32_t kNone = RwLock::kNoOwner;
+
+// Waits until the lock's counts show `want`. A waiter of this lock enters itself in the
+// counts under the lock's critical section and then blocks in a kernel wait, and the
+// simulated Windows raises no event for either, so this one wait looks at the counts
+// again and again. It waits for the counts, never for a time: it ends as soon as they
+// are right, and fails the test after kPatience.
+[[nodiscard]] bool countsBecome(RwLock& lock, const std::function<bool(const RwLock::Counts&)>& want) {
+  const auto deadline = std::chrono::steady_clock::now() + locktest::kPatience;
+  while (!want(lock.counts())) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 class RwLockTest : public vesktest::VeskTest {
  protected:
@@ -66,12 +82,12 @@ TEST_F(RwLockTest, WaitingWriterGoesBeforeALaterReader) {
   EXPECT_EQ(counts(), (RwLock::Counts{0, 0, 2, kNone}));
 
   auto wTook = w.post([&] { return lock().lock(); });
-  ASSERT_TRUE(waitUntil([&] { return counts().waitingWriters == 1; }));
+  ASSERT_TRUE(countsBecome(lock(), [](const auto& c) { return c.waitingWriters == 1; }));
   // Held by readers and first in line: W is already named the owner.
   EXPECT_EQ(counts(), (RwLock::Counts{0, 1, 2, w.threadId()}));
 
   auto r3Took = r3.post([&] { return lock().lock_shared(); });
-  ASSERT_TRUE(waitUntil([&] { return counts().waitingReaders == 1; }));
+  ASSERT_TRUE(countsBecome(lock(), [](const auto& c) { return c.waitingReaders == 1; }));
   EXPECT_EQ(counts(), (RwLock::Counts{1, 1, 2, w.threadId()}));
 
   EXPECT_EQ(r1.post([&] { return lock().unlock(); }).get(), 0u);
@@ -102,9 +118,9 @@ TEST_F(RwLockTest, ReleaseOfAWriterPrefersWritersThenWakesAllReaders) {
 
   auto raTook = ra.post([&] { return lock().lock_shared(); });
   auto rbTook = rb.post([&] { return lock().lock_shared(); });
-  ASSERT_TRUE(waitUntil([&] { return counts().waitingReaders == 2; }));
+  ASSERT_TRUE(countsBecome(lock(), [](const auto& c) { return c.waitingReaders == 2; }));
   auto w2Took = w2.post([&] { return lock().lock(); });
-  ASSERT_TRUE(waitUntil([&] { return counts().waitingWriters == 1; }));
+  ASSERT_TRUE(countsBecome(lock(), [](const auto& c) { return c.waitingWriters == 1; }));
   // Held by a writer: W2 is not named owner while it waits.
   EXPECT_EQ(counts(), (RwLock::Counts{2, 1, -1, w1.threadId()}));
 
@@ -220,14 +236,19 @@ TEST_P(RwLockFailedCreation, GivesTheMappedCodeAndLeavesNoHandle) {
 }
 
 // Holders through the adapters: writers change a pair one half at a time, readers check
-// it; bounded, for the sanitizer build.
+// it; bounded, for the sanitizer build. A writer now and then gives the processor away
+// inside its hold, so that readers try while it is in; no check depends on whether
+// they did.
 TEST_F(RwLockTest, BoundedStressThroughHolders) {
   constexpr int kWriters = 2, kReaders = 4, kRounds = 400;
   uint64_t first = 0, second = 0;
   std::atomic<int> torn{0};
+  locktest::StartLine start(kWriters + kReaders);
+  std::atomic<int> late{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w)
     threads.emplace_back([&] {
+      if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kRounds; ++i) {
         oru::ExclusiveLockHolder<RwLock> hold(lock());
         ++first;
@@ -237,12 +258,14 @@ TEST_F(RwLockTest, BoundedStressThroughHolders) {
     });
   for (int r = 0; r < kReaders; ++r)
     threads.emplace_back([&] {
+      if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kRounds; ++i) {
         oru::SharedLockHolder<RwLock> hold(lock());
         if (first != second) torn.fetch_add(1);
       }
     });
   for (auto& t : threads) t.join();
+  EXPECT_EQ(late.load(), 0) << "threads that never saw the others start";
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(first, uint64_t(kWriters) * kRounds);
   EXPECT_EQ(second, first);

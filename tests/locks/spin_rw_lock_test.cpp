@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "locks/actor.h"
+#include "locks/events.h"
+#include "locks/lock_waits.h"
 #include "support/vesk_test.h"
 
 namespace {
@@ -18,45 +17,11 @@ namespace {
 using locktest::Actor;
 using locktest::finishes;
 using locktest::isReady;
-using locktest::waitUntil;
+using locktest::LockWaits;
 using solvik::SpinRwLock;
 
-// Counts the yields (Sleep(0)) of each thread and, when a lock is watched, the lock
-// words seen while the yielding thread is inside Sleep.
-class YieldProbe {
- public:
-  explicit YieldProbe(const SpinRwLock* watched = nullptr) : watched_(watched) {
-    winsim::setSleepHook([this](DWORD ms) {
-      if (ms != 0) return;
-      std::lock_guard<std::mutex> g(lock_);
-      ++yields_[GetCurrentThreadId()];
-      if (watched_) words_.push_back(watched_->value());
-    });
-  }
-  ~YieldProbe() { winsim::setSleepHook(nullptr); }
-
-  uint32_t yields(DWORD thread) {
-    std::lock_guard<std::mutex> g(lock_);
-    return yields_[thread];
-  }
-  std::vector<uint32_t> takeWords() {
-    std::lock_guard<std::mutex> g(lock_);
-    return std::exchange(words_, {});
-  }
-
- private:
-  const SpinRwLock* watched_;
-  std::mutex lock_;
-  std::map<DWORD, uint32_t> yields_;
-  std::vector<uint32_t> words_;
-};
-
-// A thread that is yielding again and again is waiting for the lock.
-bool keepsYielding(YieldProbe& probe, const Actor& actor) {
-  const DWORD id = actor.threadId();
-  const uint32_t seen = probe.yields(id);
-  return waitUntil([&] { return probe.yields(id) >= seen + 2; });
-}
+// A thread that yields again and again is waiting for the lock.
+bool keepsYielding(LockWaits& waits, const Actor& actor) { return waits.yieldsAgain(actor.threadId(), 2); }
 
 class SpinRwLockTest : public vesktest::VeskTest, public ::testing::WithParamInterface<uint32_t> {
  protected:
@@ -78,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(SpinCounts, SpinRwLockTest, ::testing::Values(0u, 4000u
 // the writer gets the lock when the two leave, and the third reader follows the writer.
 TEST_P(SpinRwLockTest, AnnouncedWriterTurnsNewReadersAway) {
   SpinRwLock lock;
-  YieldProbe probe(&lock);
   Actor r1, r2, r3;
+  LockWaits waits(&lock);
   r1.post([&] { lock.lockShared(); }).get();
   r2.post([&] { lock.lockShared(); }).get();
   EXPECT_EQ(lock.value(), 0x00000002u);
@@ -92,16 +57,22 @@ TEST_P(SpinRwLockTest, AnnouncedWriterTurnsNewReadersAway) {
     lock.lockShared();
     r3Holds = true;
   });
-  ASSERT_TRUE(keepsYielding(probe, r3));
+  ASSERT_TRUE(keepsYielding(waits, r3));
   EXPECT_FALSE(r3Holds);
   // While it yields, the waiting reader is not counted: it never holds up the writer.
-  for (uint32_t word : probe.takeWords()) EXPECT_EQ(word, 0x00010002u);
+  std::vector<uint32_t> words = waits.takeWords();
+  ASSERT_FALSE(words.empty());
+  for (uint32_t word : words) EXPECT_EQ(word, 0x00010002u);
 
   r1.post([&] { lock.unlockShared(); }).get();
   r2.post([&] { lock.unlockShared(); }).get();
-  // The writer's test: no reader left, so it holds the lock.
-  ASSERT_TRUE(waitUntil([&] { return lock.value() == 0x00010000u; }));
-  ASSERT_TRUE(keepsYielding(probe, r3));
+  waits.takeWords();  // seen before the readers left
+  // The writer's test: no reader left, so it holds the lock, whenever the waiting
+  // reader is out of the word.
+  ASSERT_TRUE(keepsYielding(waits, r3));
+  words = waits.takeWords();
+  ASSERT_FALSE(words.empty());
+  for (uint32_t word : words) EXPECT_EQ(word, 0x00010000u);
   EXPECT_FALSE(r3Holds);
   EXPECT_FALSE(isReady(r3Took));
 
@@ -117,26 +88,26 @@ TEST_P(SpinRwLockTest, AnnouncedWriterTurnsNewReadersAway) {
 // writer; each gets the lock once the holder leaves.
 TEST_P(SpinRwLockTest, HoldersExcludeEachOther) {
   SpinRwLock lock;
-  YieldProbe probe;
   Actor r1, w1, w2, r2;
+  LockWaits waits;
 
   r1.post([&] { lock.lockShared(); }).get();
   auto w1Took = w1.post([&] { lock.lockExclusive(); });
-  ASSERT_TRUE(keepsYielding(probe, w1));
+  ASSERT_TRUE(keepsYielding(waits, w1));
   EXPECT_FALSE(isReady(w1Took));
   r1.post([&] { lock.unlockShared(); }).get();
   ASSERT_TRUE(finishes(w1Took));
   EXPECT_EQ(lock.value(), 0x00010000u);
 
   auto w2Took = w2.post([&] { lock.lockExclusive(); });
-  ASSERT_TRUE(keepsYielding(probe, w2));
+  ASSERT_TRUE(keepsYielding(waits, w2));
   EXPECT_FALSE(isReady(w2Took));
   w1.post([&] { lock.unlockExclusive(); }).get();
   ASSERT_TRUE(finishes(w2Took));
   EXPECT_EQ(lock.value(), 0x00010000u);
 
   auto r2Took = r2.post([&] { lock.lockShared(); });
-  ASSERT_TRUE(keepsYielding(probe, r2));
+  ASSERT_TRUE(keepsYielding(waits, r2));
   EXPECT_FALSE(isReady(r2Took));
   w2.post([&] { lock.unlockExclusive(); }).get();
   ASSERT_TRUE(finishes(r2Took));
@@ -147,7 +118,7 @@ TEST_P(SpinRwLockTest, HoldersExcludeEachOther) {
 
 TEST_P(SpinRwLockTest, UncontendedHoldersChangeOnlyTheirHalfAndNeverYield) {
   SpinRwLock lock;
-  YieldProbe probe;
+  LockWaits waits;
   {
     SpinRwLock::SharedHolder hold(lock);
     EXPECT_EQ(lock.value(), 0x00000001u);
@@ -158,7 +129,7 @@ TEST_P(SpinRwLockTest, UncontendedHoldersChangeOnlyTheirHalfAndNeverYield) {
     EXPECT_EQ(lock.value(), 0x00010000u);
   }
   EXPECT_EQ(lock.value(), 0u);
-  EXPECT_EQ(probe.yields(GetCurrentThreadId()), 0u);
+  EXPECT_EQ(waits.yields(GetCurrentThreadId()), 0u);
 }
 
 TEST_P(SpinRwLockTest, HolderReleasesWhenLeftByAnException) {
@@ -174,14 +145,19 @@ TEST_P(SpinRwLockTest, HolderReleasesWhenLeftByAnException) {
 
 // Readers check, under the shared hold, a pair that writers change one half at a time
 // under the exclusive hold; a torn pair or a lost increment means the lock let two in.
+// A writer now and then gives the processor away inside its hold, so that readers try
+// while it is in; no check depends on whether they did.
 TEST_P(SpinRwLockTest, BoundedStressKeepsWritersAlone) {
   constexpr int kWriters = 3, kReaders = 5, kRounds = 4000;
   SpinRwLock lock;
+  locktest::StartLine start(kWriters + kReaders);
+  std::atomic<int> late{0};
   uint64_t first = 0, second = 0;
   std::atomic<int> torn{0}, insideWriters{0}, overlap{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w)
     threads.emplace_back([&] {
+      if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kRounds; ++i) {
         SpinRwLock::ExclusiveHolder hold(lock);
         if (insideWriters.fetch_add(1) != 0) overlap.fetch_add(1);
@@ -193,6 +169,7 @@ TEST_P(SpinRwLockTest, BoundedStressKeepsWritersAlone) {
     });
   for (int r = 0; r < kReaders; ++r)
     threads.emplace_back([&] {
+      if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kRounds; ++i) {
         SpinRwLock::SharedHolder hold(lock);
         if (insideWriters.load() != 0) overlap.fetch_add(1);
@@ -200,6 +177,7 @@ TEST_P(SpinRwLockTest, BoundedStressKeepsWritersAlone) {
       }
     });
   for (auto& t : threads) t.join();
+  EXPECT_EQ(late.load(), 0) << "threads that never saw the others start";
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(overlap.load(), 0);
   EXPECT_EQ(first, uint64_t(kWriters) * kRounds);

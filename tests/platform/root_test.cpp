@@ -1,7 +1,9 @@
 // The framework root stand-in: trace sink, root heap, messages, exports.
 #include <cstring>
+#include <string>
 
 #include "solvik/common/tessel/root.h"
+#include "solvik/common/tessel/tessel_string.h"
 #include "support/vesk_test.h"
 
 namespace {
@@ -12,6 +14,14 @@ tessel::result_t callTrace(tessel::TraceFn fn, uint32_t level, const char* forma
   va_list ap;
   va_start(ap, format);
   tessel::result_t r = fn(tessel::GetRoot(), level, format, ap);
+  va_end(ap);
+  return r;
+}
+
+tessel::result_t callFormatPrint(tessel::FormatPrintFn fn, tessel::TesselString& target, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  tessel::result_t r = fn(target.layout(), format, ap);
   va_end(ap);
   return r;
 }
@@ -48,6 +58,34 @@ TEST_F(RootStandIn, DropsLinesAboveTheThresholdBeforeFormatting) {
   callTrace(trace, 400, "kept");
   EXPECT_EQ(tesselsim::traceFormatted(), 1u);
   EXPECT_EQ(traceTexts(), std::vector<std::string>{"kept"});
+}
+
+// The formatted print writes UTF-16: wide arguments come back unit for unit, a lone
+// surrogate included; a byte of a narrow argument that is no UTF-8 becomes U+FFFD, also
+// at the very end of the text.
+TEST_F(RootStandIn, FormattedPrintKeepsWideUnitsAndReplacesBrokenBytes) {
+  void* cell = nullptr;
+  ASSERT_EQ(tessel::GetRoot()->ResolveExport(&cell, tessel::kModuleTrace, tessel::kFnFormatPrint, 2), 0u);
+  auto print = reinterpret_cast<tessel::FormatPrintFn>(cell);
+  ASSERT_NE(print, nullptr);
+  struct Row {
+    const char* format;
+    const char16_t* wide;
+    const char* narrow;
+    std::u16string want;
+  };
+  const Row rows[] = {
+      {"%S|%s", u"\u00E9\U0001F600", "\xC3\xA9", u"\u00E9\U0001F600|\u00E9"},
+      {"%S|%s", u"a\xD800" u"b", "x", u"a\xD800" u"b|x"},
+      {"%S|%s", u"", "x\xE9y", u"|x\uFFFDy"},
+      {"%S%s", u"", "\xE2\x82", u"\uFFFD\uFFFD"},
+      {"%S%s", u"", "\xC0\xAF", u"\uFFFD\uFFFD"},
+  };
+  for (const Row& row : rows) {
+    tessel::TesselString target;
+    ASSERT_EQ(callFormatPrint(print, target, row.format, row.wide, row.narrow), 0u);
+    EXPECT_EQ(std::u16string(target.c_str(), target.length()), row.want) << row.narrow;
+  }
 }
 
 TEST_F(RootStandIn, UnknownExportLeavesTheCellNull) {

@@ -6,6 +6,7 @@
 
 #include "platform/tessel/descriptor_walker.h"
 #include "solvik/common/tessel/descriptors.h"
+#include "solvik/common/tessel/descriptors_for_testing.h"
 #include "solvik/common/tessel/described_types.h"
 #include "support/vesk_test.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 using namespace solvik::vesk;
 using tessel::FieldTypeDescriptor;
-
-// Set once a test of this process has linked the cells.
-bool g_linked = false;
-
-void link() {
-  LinkTypeDescriptors();
-  g_linked = true;
-}
 
 const FieldTypeDescriptor* descriptorOf(uint32_t typeId) {
   const FieldTypeDescriptor* d = FindTypeDescriptor(typeId);
@@ -61,15 +54,17 @@ class DescriptorsTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    link();
+    LinkTypeDescriptors();
   }
   oru::IAllocator* allocator() { return &orusim::allocator(); }
 };
 
 class DescriptorCells : public vesktest::VeskTest {};
 
+// Whatever ran before in this process, the cells are seen as a freshly loaded module
+// has them.
 TEST_F(DescriptorCells, NullUntilLinkedThenStable) {
-  if (g_linked || *TypeDescriptorCell(ipv4_t::kTypeId)) GTEST_SKIP() << "already linked in this process";
+  ScopedUnlinkedTypeDescriptorsForTesting unlinked;
   const uint32_t ids[] = {cVeskAppGroupStatistics::kTypeId, cVeskQesRunStatistics::kTypeId,
                           cVeskQesStatistics::kTypeId,      ipv4_t::kTypeId,
                           ipv6_t::kTypeId,                  ip_t::kTypeId,
@@ -89,8 +84,8 @@ TEST_F(DescriptorCells, NullUntilLinkedThenStable) {
   std::vector<tesselsim::WalkedScalar> out;
   EXPECT_EQ(tesselsim::walkValue(descriptorOf(ip_t::kTypeId), &ip, out), 0x8000004Cu) << "nested cell not linked";
 
-  link();
-  link();  // a second run (the second declaring unit) changes nothing
+  LinkTypeDescriptors();
+  LinkTypeDescriptors();  // a second run (the second declaring unit) changes nothing
   for (uint32_t id : ids) EXPECT_EQ(*TypeDescriptorCell(id), FindTypeDescriptor(id)) << std::hex << id;
   EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, TypeDescriptorCell(ipv6_t::kTypeId));
   EXPECT_EQ(fieldOf(detect_item_t::kTypeId, "object").nested()->typeCell, TypeDescriptorCell(object_mask_t::kTypeId));
@@ -98,6 +93,29 @@ TEST_F(DescriptorCells, NullUntilLinkedThenStable) {
   EXPECT_EQ(element, FindTypeDescriptor(cVeskYexPopularStatItem::kTypeId));
   EXPECT_EQ(FindTypeDescriptor(0x12345678), nullptr);
   EXPECT_EQ(TypeDescriptorCell(0x12345678), nullptr);
+}
+
+// The unlinked view puts back what it found, the written-once flags of the field links
+// included: views nest, and the tests after one find the module linked.
+TEST_F(DescriptorCells, UnlinkedViewPutsBackWhatItFound) {
+  LinkTypeDescriptors();
+  {
+    ScopedUnlinkedTypeDescriptorsForTesting outer;
+    {
+      ScopedUnlinkedTypeDescriptorsForTesting inner;
+      LinkTypeDescriptors();
+      EXPECT_EQ(*TypeDescriptorCell(ip_t::kTypeId), FindTypeDescriptor(ip_t::kTypeId));
+    }
+    EXPECT_EQ(*TypeDescriptorCell(ip_t::kTypeId), nullptr);
+    EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, nullptr);
+    // The links are unwritten again, so this run writes them.
+    LinkTypeDescriptors();
+    EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, TypeDescriptorCell(ipv6_t::kTypeId));
+    EXPECT_EQ(fieldOf(detect_item_t::kTypeId, "object").nested()->typeCell, TypeDescriptorCell(object_mask_t::kTypeId));
+  }
+  for (uint32_t id : {ipv4_t::kTypeId, ip_t::kTypeId, detect_item_t::kTypeId, cVeskYexNotification::kTypeId})
+    EXPECT_EQ(*TypeDescriptorCell(id), FindTypeDescriptor(id)) << std::hex << id;
+  EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, TypeDescriptorCell(ipv6_t::kTypeId));
 }
 
 TEST_F(DescriptorsTest, TableFormats) {

@@ -74,6 +74,14 @@ const BadInput kBadInputs[] = {
     {"hex without digits", R"({ "rules": [ { "id": "0x" } ] })", nullptr, "bad.json", "/rules/0/id", "no digits"},
     {"hex with a bad digit", R"({ "rules": [ { "id": "0x1g" } ] })", nullptr, "bad.json", "/rules/0/id",
      "no hexadecimal number"},
+    // Numbers no double holds: refused where they stand, in an object, an array or alone.
+    {"number past a double", R"({ "config": { "rescanMinutes": 1e999 } })", nullptr, "bad.json",
+     "/config/rescanMinutes", "1e999 is out of range"},
+    {"negative number past a double", R"({ "applications": [ { "launchChain": [ 1, 2, -1e999 ] } ] })", nullptr,
+     "bad.json", "/applications/0/launchChain/2", "-1e999 is out of range"},
+    {"number past a double after a closed array", R"({ "rules": [ { "app": [ [] ] }, 5e400 ] })", nullptr,
+     "bad.json", "/rules/1", "5e400 is out of range"},
+    {"number past a double as the document", "1e999", nullptr, "bad.json", "", "1e999 is out of range"},
     {"too many task words", R"({ "taskSettings": { "words": [0,0,0,0,0,0,0,0,0] } })", nullptr, "bad.json",
      "/taskSettings/words", "at most 8 words"},
 

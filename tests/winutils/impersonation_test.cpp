@@ -1,8 +1,7 @@
 // The token holder and the impersonation routines.
-#include <atomic>
 #include <stdexcept>
-#include <thread>
 
+#include "locks/actor.h"
 #include "platform/windows/process_control.h"
 #include "platform/windows/wtext.h"
 #include "support/vesk_test.h"
@@ -195,34 +194,27 @@ TEST_F(Impersonation, ExplorerWalkStopsAtTheFirstMatchAndSurvivesFailures) {
   RevertImpersonation(holder);
 }
 
+// Two threads impersonate at once, one step after the other: each sees only its own
+// user, the test's thread neither, and each revert gives back only its own thread.
 TEST_F(Impersonation, TwoThreadsEachSeeOnlyTheirOwnImpersonation) {
   winsim::addProcess({100, u"explorer.exe", u"C:\\Windows\\explorer.exe", 1, kAlice});
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::u16string seen[2], after[2];
-  bool ok[2] = {};
-  auto run = [&](int i, DWORD pid) {
-    TokenHolder holder;
-    ok[i] = i == 0 ? ImpersonateExplorerUser(holder) : ImpersonateProcessByPid(pid, holder);
-    ++ready;
-    while (ready.load() < 2) std::this_thread::yield();  // both impersonate at once
-    seen[i] = winsim::threadUserSid();
-    while (!go.load()) std::this_thread::yield();
-    RevertImpersonation(holder);
-    after[i] = winsim::threadUserSid();
-  };
-  std::thread a(run, 0, 0), b(run, 1, 200);
-  while (ready.load() < 2) std::this_thread::yield();
+  TokenHolder holders[2];
+  locktest::Actor threads[2];
+  EXPECT_TRUE(threads[0].post([&] { return ImpersonateExplorerUser(holders[0]); }).get());
+  EXPECT_TRUE(threads[1].post([&] { return ImpersonateProcessByPid(200, holders[1]); }).get());
+
+  // Both impersonate now.
+  EXPECT_EQ(threads[0].post([] { return winsim::threadUserSid(); }).get(), kAlice);
+  EXPECT_EQ(threads[1].post([] { return winsim::threadUserSid(); }).get(), kBob);
   EXPECT_EQ(winsim::threadUserSid(), kService);  // the test's own thread is untouched
   EXPECT_EQ(winsim::impersonatingThreads(), 2u);
-  go = true;
-  a.join();
-  b.join();
-  EXPECT_TRUE(ok[0] && ok[1]);
-  EXPECT_EQ(seen[0], kAlice);
-  EXPECT_EQ(seen[1], kBob);
-  EXPECT_EQ(after[0], kService);
-  EXPECT_EQ(after[1], kService);
+
+  threads[0].post([&] { RevertImpersonation(holders[0]); }).get();
+  EXPECT_EQ(threads[0].post([] { return winsim::threadUserSid(); }).get(), kService);
+  EXPECT_EQ(threads[1].post([] { return winsim::threadUserSid(); }).get(), kBob) << "one revert took both";
+  EXPECT_EQ(winsim::impersonatingThreads(), 1u);
+  threads[1].post([&] { RevertImpersonation(holders[1]); }).get();
+  EXPECT_EQ(threads[1].post([] { return winsim::threadUserSid(); }).get(), kService);
   EXPECT_EQ(winsim::impersonatingThreads(), 0u);
 }
 

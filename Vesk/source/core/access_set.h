@@ -34,9 +34,10 @@ class AccessSet {
   AccessSet& operator=(const AccessSet&) = delete;
 
   // Holds a set's lock shared for a scope: the source of insertMissingFrom.
-  class SharedHold {
+  class VESK_SCOPED_CAPABILITY SharedHold {
    public:
-    explicit SharedHold(const AccessSet& set) : m_hold(set.m_lock) {}
+    explicit SharedHold(const AccessSet& set) VESK_ACQUIRE_SHARED(set.m_lock) : m_hold(set.m_lock) {}
+    ~SharedHold() VESK_RELEASE() = default;
 
    private:
     SpinRwLock::SharedHolder m_hold;

@@ -1,7 +1,10 @@
 #include "solvik/common/tessel/descriptors.h"
 
+#include <iterator>
+
 #include "solvik/common/oru/catch.h"
 #include "solvik/common/tessel/described_types.h"
+#include "solvik/common/tessel/descriptors_for_testing.h"
 
 namespace solvik::vesk {
 namespace {
@@ -316,6 +319,32 @@ void LinkTypeDescriptors() {
     if (*l.linked) continue;
     l.ref->typeCell = l.cell;
     *l.linked = true;
+  }
+}
+
+// ---- test seam ----
+
+using Unlinked = ScopedUnlinkedTypeDescriptorsForTesting;
+static_assert(std::size(kEntries) == Unlinked::kCells && std::size(kLinks) == Unlinked::kFieldLinks);
+
+Unlinked::ScopedUnlinkedTypeDescriptorsForTesting() {
+  for (int i = 0; i < kCells; ++i) {
+    m_cells[i] = *kEntries[i].cell;
+    *kEntries[i].cell = nullptr;
+  }
+  for (int i = 0; i < kFieldLinks; ++i) {
+    m_fieldLinks[i] = kLinks[i].ref->typeCell;
+    m_linked[i] = *kLinks[i].linked;
+    kLinks[i].ref->typeCell = nullptr;
+    *kLinks[i].linked = false;
+  }
+}
+
+Unlinked::~ScopedUnlinkedTypeDescriptorsForTesting() {
+  for (int i = 0; i < kCells; ++i) *kEntries[i].cell = m_cells[i];
+  for (int i = 0; i < kFieldLinks; ++i) {
+    kLinks[i].ref->typeCell = m_fieldLinks[i];
+    *kLinks[i].linked = m_linked[i];
   }
 }
 
