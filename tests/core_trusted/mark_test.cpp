@@ -107,9 +107,7 @@ TEST_P(MarkTest, MarksTheSignedSystemImages) {
   const MarkCase& c = GetParam();
   useWindows(c.major, c.minor);
   addProcess(40);
-  FileInfoEx signature;
-  signature.flags = c.signatureFlags;
-  signature.signerName = c.signer;
+  const FileInfoEx signature = signatureOf(c.signatureFlags, c.signer);
   uint32_t asked = 0;
   StartingProcess process{40, c.image, c.commandLine, [&]() -> const FileInfoEx& {
                             ++asked;
@@ -169,6 +167,7 @@ struct FailedSplitCase {
   uint32_t minor;
   const char16_t* image;
   bool throws;
+  uint32_t typeAfter;
 };
 
 class FailedSplitTest : public TrustedTest, public ::testing::WithParamInterface<FailedSplitCase> {};
@@ -178,48 +177,31 @@ TEST_P(FailedSplitTest, ThrowsFromSixOnForEveryImageButTheTwoSpoolers) {
   useWindows(c.major, c.minor);
   addProcess(41);
   winsim::failCall("CommandLineToArgvW", ERROR_NOT_ENOUGH_MEMORY);
-  FileInfoEx signature;
-  signature.flags = kMs;
-  signature.signerName = kCorp;
+  const FileInfoEx signature = signatureOf(kMs, kCorp);
   StartingProcess process{41, c.image, u"x.exe -k netsvcs", [&]() -> const FileInfoEx& { return signature; }};
-  if (!c.throws) {
-    EXPECT_NO_THROW(ptp().mark(process, &tree()));
-    return;
-  }
-  try {
-    ptp().mark(process, &tree());
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_STREQ(e.file(), "potentially_trusted_process");
-    EXPECT_EQ(e.line(), 59);
-    EXPECT_EQ(e.code(), 0x80000041u);
-    EXPECT_EQ(e.message().view(), u"Failed to retreive cmdline: 8");
-  }
-  EXPECT_EQ(infoOf(41).trustModuleType, kNone);
+  const auto raised = systemExceptionOf([&] { ptp().mark(process, &tree()); });
+  if (c.throws)
+    EXPECT_EQ(raised, (Raised{"potentially_trusted_process", 59, 0x80000041, u"Failed to retreive cmdline: 8"}));
+  else
+    EXPECT_FALSE(raised.has_value());
+  EXPECT_EQ(infoOf(41).trustModuleType, c.typeAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FailedSplitTest,
-                         ::testing::Values(FailedSplitCase{"serviceHost", 6, 1, kServiceHost, true},
-                                           FailedSplitCase{"otherImage", 6, 0, kNotepad, true},
-                                           FailedSplitCase{"spooler", 6, 1, kSpooler, false},
-                                           FailedSplitCase{"printHost", 6, 1, kPrintHost, false},
-                                           FailedSplitCase{"serviceHostXp", 5, 1, kServiceHost, false}),
+                         ::testing::Values(FailedSplitCase{"serviceHost", 6, 1, kServiceHost, true, kNone},
+                                           FailedSplitCase{"otherImage", 6, 0, kNotepad, true, kNone},
+                                           FailedSplitCase{"spooler", 6, 1, kSpooler, false, kSpoolerType},
+                                           FailedSplitCase{"printHost", 6, 1, kPrintHost, false, kSpoolerType},
+                                           FailedSplitCase{"serviceHostXp", 5, 1, kServiceHost, false, kNone}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrustedTest, RefusalWithoutAnErrorStillThrowsAFailure) {
   addProcess(42);
   winsim::failCall("CommandLineToArgvW", ERROR_SUCCESS);
-  StartingProcess process{42, kNotepad, u"notepad.exe", [&]() -> const FileInfoEx& {
-                            static const FileInfoEx none;
-                            return none;
-                          }};
-  try {
-    ptp().mark(process, &tree());
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_EQ(e.code(), 0x80010100u);
-    EXPECT_EQ(e.message().view(), u"Failed to retreive cmdline: 0");
-  }
+  const FileInfoEx signature;
+  StartingProcess process{42, kNotepad, u"notepad.exe", [&]() -> const FileInfoEx& { return signature; }};
+  EXPECT_EQ(systemExceptionOf([&] { ptp().mark(process, &tree()); }),
+            (Raised{"potentially_trusted_process", 59, 0x80010100, u"Failed to retreive cmdline: 0"}));
 }
 
 TEST_F(TrustedTest, MarkingAgainReplacesTheRecordOfTheProcess) {
@@ -228,9 +210,7 @@ TEST_F(TrustedTest, MarkingAgainReplacesTheRecordOfTheProcess) {
   old.trustModuleType = kServiceHostType;
   old.moduleRanges.push_back(AddressRange{0x1000, 0x2000});
   tree().SetExtraInfo(43, old);
-  FileInfoEx signature;
-  signature.flags = kMs;
-  signature.signerName = kCorp;
+  const FileInfoEx signature = signatureOf(kMs, kCorp);
   ptp().mark(StartingProcess{43, kSpooler, u"", [&]() -> const FileInfoEx& { return signature; }}, &tree());
   EXPECT_EQ(infoOf(43).trustModuleType, kSpoolerType);
   EXPECT_TRUE(infoOf(43).moduleRanges.empty());

@@ -121,30 +121,16 @@ TEST_F(ModulesTest, AnotherStepFailureThrowsWithTheBufferFreed) {
                                    {systemModule(u"y.dll"), 0x2000, 0x100, 0}});
   const uint32_t blocks = winsim::heapLiveBlocks();
   plexasim::failEnumStep(2, int32_t(0x80070005u));
-  try {
-    accept(74, {u"a.dll"});
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_STREQ(e.file(), "process_modules_enum");
-    EXPECT_EQ(e.line(), 67);
-    EXPECT_EQ(e.code(), 0x80070005u);
-    EXPECT_EQ(e.message().view(), u"Failed to enum process modules");
-  }
+  EXPECT_EQ(systemExceptionOf([&] { accept(74, {u"a.dll"}); }),
+            (Raised{"process_modules_enum", 67, 0x80070005, u"Failed to enum process modules"}));
   EXPECT_EQ(winsim::heapLiveBlocks(), blocks);
 }
 
 TEST_F(ModulesTest, AFailedQueryThrowsItsOwnLine) {
   plexasim::setProcessModules(75, {{systemModule(u"x.dll"), 0x1000, 0x100, 0}});
   plexasim::failQueryProcessModules(int32_t(0x80070005u));
-  try {
-    accept(75, {u"a.dll"});
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_STREQ(e.file(), "process_modules_enum");
-    EXPECT_EQ(e.line(), 43);
-    EXPECT_EQ(e.code(), 0x80070005u);
-    EXPECT_EQ(e.message().view(), u"Failed to query process modules");
-  }
+  EXPECT_EQ(systemExceptionOf([&] { accept(75, {u"a.dll"}); }),
+            (Raised{"process_modules_enum", 43, 0x80070005, u"Failed to query process modules"}));
   EXPECT_EQ(enumSteps(), 0u);
 }
 

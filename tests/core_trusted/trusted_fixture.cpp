@@ -12,6 +12,19 @@ std::u16string systemModule(const std::u16string& fileName) {
 
 std::u16string systemModuleWin32(const std::u16string& fileName) { return u"C:\\Windows\\System32\\" + fileName; }
 
+std::ostream& operator<<(std::ostream& out, const Raised& raised) {
+  out << raised.file << ":" << raised.line << " code 0x" << std::hex << raised.code << std::dec << " \"";
+  for (char16_t c : raised.message) out << (c < 0x80 ? static_cast<char>(c) : '?');
+  return out << "\"";
+}
+
+FileInfoEx signatureOf(uint32_t flags, const char16_t* signer) {
+  FileInfoEx signature;
+  signature.flags = flags;
+  signature.signerName = signer;
+  return signature;
+}
+
 void TrustedTest::SetUp() {
   VeskTest::SetUp();
   useWindows(6, 1);

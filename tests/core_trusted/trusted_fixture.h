@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/plexa/control.h"
 #include "qxif/windows/CVeskDriverService.h"
 #include "solvik/common/helpers/os_version.h"
+#include "solvik/common/oru/exceptions.h"
 #include "support/vesk_test.h"
 
 namespace trustedtest {
@@ -32,6 +35,31 @@ inline constexpr char16_t kNotepad[] = u"C:\\Windows\\System32\\notepad.exe";
 std::u16string systemModule(const std::u16string& fileName);
 // Its Win32 path.
 std::u16string systemModuleWin32(const std::u16string& fileName);
+
+// What an oru::SystemException said.
+struct Raised {
+  std::string file;
+  int32_t line = 0;
+  oru::result_t code = 0;
+  std::u16string message;
+
+  bool operator==(const Raised&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Raised& raised);
+
+// Runs `action`; what the oru::SystemException it threw said, nothing when none.
+template <class Action>
+std::optional<Raised> systemExceptionOf(Action&& action) {
+  try {
+    action();
+  } catch (const oru::SystemException& e) {
+    return Raised{e.file(), e.line(), e.code(), std::u16string(e.message().view())};
+  }
+  return std::nullopt;
+}
+
+// A signature record with these flags and signer.
+FileInfoEx signatureOf(uint32_t flags, const char16_t* signer);
 
 class TrustedTest : public vesktest::VeskTest {
  protected:
