@@ -18,16 +18,21 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "config/records/cResource.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
+#include "config/records/data/cPrivilege.h"
+#include "config/records/data/cResourceData.h"
 #include "config/resources/CResourceTree.h"
 #include "config/store/CSolvikConfig.h"
 #include "core/privilege_operation_table.h"
 #include "core/resource_info_cache.h"
-#include "host/settings_json.h"
 #include "platform/product/control_files.h"
 #include "platform/tessel/control.h"
 #include "platform/windows/process_control.h"
@@ -38,12 +43,18 @@
 
 namespace {
 
+using solvik::vesk::cPrivilege;
+using solvik::vesk::cResource;
+using solvik::vesk::cResourceData;
 using solvik::vesk::CResourcePtr;
 using solvik::vesk::CResourceTree;
 using solvik::vesk::CSolvikConfig;
+using solvik::vesk::CVeskSettings;
+using solvik::vesk::DeviceInfo;
 using solvik::vesk::FilePathConverter;
 using solvik::vesk::PrivilegeOperationList;
 using solvik::vesk::PrivilegeOperationTable;
+using solvik::vesk::RegKeyInfo;
 using solvik::vesk::ResourceInfoCache;
 using solvik::vesk::ResourceItem;
 
@@ -54,24 +65,58 @@ constexpr DWORD kWriterPid = 2002;
 const ResourceInfoCache::UserKey kReaderKey = {1, 5, 0, 0, 0, 0, 0, 5, 21, 0xD1, 0x07};
 const ResourceInfoCache::UserKey kWriterKey = {1, 5, 0, 0, 0, 0, 0, 5, 21, 0xD2, 0x07};
 
-std::string policyText() {
-  std::string resources;
-  auto add = [&](const std::string& node) { resources += (resources.empty() ? "" : ",\n") + node; };
-  std::string privileges;
-  for (int t = 1; t <= 40; ++t)
-    privileges += (t > 1 ? ", " : "") + std::string(R"({ "name": "Privilege )") + std::to_string(t) +
-                  R"(", "privilege": )" + std::to_string(t) + " }";
-  add(R"({ "name": "QXPrivileges", "children": [ )" + privileges + " ] }");
-  for (int i = 0; i < 100; ++i)
-    add(R"({ "name": "file)" + std::to_string(i) + R"(", "file": { "Path": "%ProgramFiles%\\Vendor)" +
-        std::to_string(i) + R"(\\bin\\app.exe" } })");
-  for (int i = 0; i < 40; ++i)
-    add(R"({ "name": "key)" + std::to_string(i) + R"(", "regkey": { "KeyPath": "HKLM\\Software\\Vendor)" +
-        std::to_string(i) + R"(", "KeyValue": "Run" } })");
-  for (int i = 0; i < 20; ++i)
-    add(R"({ "name": "device)" + std::to_string(i) + R"(", "device": { "ClassGUID": "{guid-)" + std::to_string(i) +
-        R"(}", "TypeName": "USB" } })");
-  return R"({ "resourceRoot": { "name": "Resources" }, "resources": [ )" + resources + " ] }";
+void check(tessel::result_t r, const char* what) {
+  if (r) throw std::runtime_error(std::string("the root heap refused the ") + what);
+}
+
+std::u16string widen(int n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// Appends a resource below `parent` (whose children were reserved) and gives it back.
+cResource& addResource(cResource& parent, uint32_t id, const std::u16string& name, const tessel::IRecord* data) {
+  cResource child;
+  child.id = id;
+  child.parentId = parent.id;
+  check(child.name.assign(name.c_str()), "resource name");
+  if (data) check(child.data.assign(data), "resource data");
+  check(parent.appendChild(child), "resource");
+  return parent.children.back();
+}
+
+// The root with QXPrivileges (types 1 to 40), then the files, keys and devices.
+std::unique_ptr<CVeskSettings> makeSettings() {
+  auto settings = std::make_unique<CVeskSettings>();
+  cResource& root = settings->resourceRoot;
+  root.id = root.parentId = 1;
+  check(root.name.assign(u"Resources"), "resource name");
+  check(root.children.reserve(161), "resources");
+  uint32_t id = 2;
+  cResource& privileges = addResource(root, id++, u"QXPrivileges", nullptr);
+  check(privileges.children.reserve(40), "resources");
+  for (int type = 1; type <= 40; ++type) {
+    cPrivilege data(type);
+    addResource(privileges, id++, u"Privilege " + widen(type), &data);
+  }
+  for (int i = 0; i < 100; ++i) {
+    cResourceData data;
+    check(data.Path.assign((u"%ProgramFiles%\\Vendor" + widen(i) + u"\\bin\\app.exe").c_str()), "path");
+    addResource(root, id++, u"file" + widen(i), &data);
+  }
+  for (int i = 0; i < 40; ++i) {
+    RegKeyInfo data;
+    check(data.KeyPath.assign((u"HKLM\\Software\\Vendor" + widen(i)).c_str()), "key path");
+    check(data.KeyValue.assign(u"Run"), "value name");
+    addResource(root, id++, u"key" + widen(i), &data);
+  }
+  for (int i = 0; i < 20; ++i) {
+    DeviceInfo data;
+    check(data.ClassGUID.assign((u"{guid-" + widen(i) + u"}").c_str()), "class");
+    check(data.TypeName.assign(u"USB"), "type name");
+    addResource(root, id++, u"device" + widen(i), &data);
+  }
+  return settings;
 }
 
 // Runs on the calling thread as the user of `pid`; false when the identity cannot be had.
@@ -96,7 +141,7 @@ struct CacheMachine {
     winsim::addProcess({kReaderPid, u"reader.exe", u"C:\\reader.exe", 1, kReaderSid});
     winsim::addProcess({kWriterPid, u"writer.exe", u"C:\\writer.exe", 1, kWriterSid});
     store = std::make_shared<CSolvikConfig>();
-    store->setConfig(*veskjson::loadText(policyText()));
+    store->setConfig(*makeSettings());
     converter = std::make_unique<FilePathConverter>(&orusim::locator(), &productsim::environmentExpander());
     cache = std::make_unique<ResourceInfoCache>(*converter);
 
@@ -132,7 +177,13 @@ struct CacheMachine {
 };
 
 void runLoad(benchmark::State& state, bool withWriter) {
-  CacheMachine m;
+  std::unique_ptr<CacheMachine> machine;
+  try {
+    machine = std::make_unique<CacheMachine>();
+  } catch (const std::exception& e) {
+    return state.SkipWithError(e.what());
+  }
+  CacheMachine& m = *machine;
   if (!m.ok || m.load.size() != 200) return state.SkipWithError("the machine could not be set up");
 
   std::atomic<bool> stop{false};

@@ -47,11 +47,11 @@ class PrivilegeOperationTable {
   // repeated id adding to its entry again) gets the operations of its privilege type;
   // a type without operations, or a resource whose data is no privilege record, gives
   // that resource no entry. Built on the calling thread before the lock is taken.
-  void rebuild(const std::vector<CResourcePtr>& privileges);
+  void rebuild(const std::vector<CResourcePtr>& privileges) VESK_EXCLUDES(m_lock);
 
   // Appends the operations stored for the privilege resource `resId`, in the table's
   // order; false (nothing appended) when the resource has no entry.
-  bool getPrivilegeOperations(uint32_t resId, PrivilegeOperationList& out) const;
+  bool getPrivilegeOperations(uint32_t resId, PrivilegeOperationList& out) const VESK_EXCLUDES(m_lock);
 
  private:
   using OperationMap = boost::unordered_map<uint32_t, PrivilegeOperationList>;

@@ -57,38 +57,40 @@ class ResourceInfoCache {
   // when missing, its old items dropped) and the entry is fresh again. A resource whose
   // names cannot be converted is left out; the rest are cached. Logs the user's item
   // count. Memory running out while building throws and changes nothing.
-  void update(const std::vector<CResourcePtr>& resources, UserKeyView user);
+  void update(const std::vector<CResourcePtr>& resources, UserKeyView user) VESK_EXCLUDES(m_lock);
   // The items of one resource are added to every entry, stale or not, beside what the
   // entry already holds for that resource id. Nothing changes for a resource that gives
   // no item. The copies are made under the lock: memory running out part-way leaves the
   // item in the entries reached so far.
-  void addResourceToAllUsers(const CResourcePtr& resource);
+  void addResourceToAllUsers(const CResourcePtr& resource) VESK_EXCLUDES(m_lock);
   // Every entry becomes stale (a settings change); none is removed.
-  void markStale();
+  void markStale() VESK_EXCLUDES(m_lock);
 
   // ---- reading (shared lock) ----
 
   // Whether the user has an entry that is not stale.
-  bool contains(UserKeyView user) const;
+  bool contains(UserKeyView user) const VESK_EXCLUDES(m_lock);
   // The number of items of the user's entry, stale or not; 0 without one.
-  uint32_t getItemCount(UserKeyView user) const;
+  uint32_t getItemCount(UserKeyView user) const VESK_EXCLUDES(m_lock);
   // Appends a copy of each item the user's entry (stale or not) holds for `resId`; true
   // when at least one was appended. A missing user or resource id gives false.
-  bool getResourceItems(UserKeyView user, uint32_t resId, std::vector<ResourceItem>& out) const;
+  bool getResourceItems(UserKeyView user, uint32_t resId, std::vector<ResourceItem>& out) const
+      VESK_EXCLUDES(m_lock);
   // Appends the items of every entry that is not stale: entries in key order, each
   // entry's items in its map's order.
-  void getAllResourceItems(std::deque<ResourceItem>& out) const;
+  void getAllResourceItems(std::deque<ResourceItem>& out) const VESK_EXCLUDES(m_lock);
 
-  // ---- building items (no lock; used by the filling operations) ----
+  // ---- building items (no lock, and never called with it held: they convert) ----
 
   // The items of one resource: none unless it has flag 0x20 and data of a file, a
   // registry key or a device.
-  void addResource(const CResource& resource, ItemMap& out) const;
+  void addResource(const CResource& resource, ItemMap& out) const VESK_EXCLUDES(m_lock);
   // Converts the names of one resource of `kind` and inserts its item under `resId`;
   // nothing for a name that cannot be converted or another kind. Without `valueName`
   // the item's value name is absent (an empty text is a value name).
   void AddResourceItem(uint32_t resId, uint32_t kind, const std::u16string& name,
-                       const std::optional<std::u16string>& valueName, uint32_t flags, ItemMap& out) const;
+                       const std::optional<std::u16string>& valueName, uint32_t flags, ItemMap& out) const
+      VESK_EXCLUDES(m_lock);
 
  private:
   struct UserEntry {
