@@ -24,6 +24,7 @@ class ModulesTest : public TrustedTest {
 };
 
 TEST_F(ModulesTest, EachModuleGoesThroughNameWin32PathAndSignature) {
+  const uint32_t references = productsim::process::outstandingReferences();
   addSignedModule(systemModuleWin32(u"ntdll.dll"));
   addSignedModule(systemModuleWin32(u"advapi32.dll"));
   addSignedModule(systemModuleWin32(u"sechost.dll"), u"Microsoft Corporation", 0x4);  // signed, not trusted
@@ -72,8 +73,8 @@ TEST_F(ModulesTest, EachModuleGoesThroughNameWin32PathAndSignature) {
                 "vesk\tGetModuleSignature call for C:\\Windows\\System32\\rpcrt4.dll: result=00000001",
                 "vesk\tKernelFileName2UserFileName call for wow.dll: result = 8000004C",
             }));
-  // Every module object taken is given back (the fixture checks the count at the end).
-  EXPECT_EQ(productsim::process::outstandingReferences(), 0u);
+  // Every module object taken is given back, the one handed out with a success code too.
+  EXPECT_EQ(productsim::process::outstandingReferences(), references);
 }
 
 TEST_F(ModulesTest, StopsOnceEveryNameIsAccepted) {

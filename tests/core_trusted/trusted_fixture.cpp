@@ -33,6 +33,7 @@ void TrustedTest::SetUp() {
 void TrustedTest::TearDown() {
   m_helper.reset();
   m_driverService.reset();
+  m_services.reset();
   EXPECT_EQ(productsim::process::outstandingReferences(), 0u) << "product references left";
   VeskTest::TearDown();
 }
@@ -40,11 +41,13 @@ void TrustedTest::TearDown() {
 void TrustedTest::useWindows(uint32_t major, uint32_t minor) {
   m_helper.reset();
   m_driverService.reset();
+  m_services.reset();
   winsim::os::setVersion(major, minor);
   m_version = std::make_unique<os_version_info>();
+  m_services = std::make_unique<solvik::vesk::SolvikServices>(&orusim::locator());
   m_driverService = std::make_unique<solvik::windows::vesk::CVeskDriverService>(nullptr);
-  m_helper = std::make_unique<solvik::vesk::TrustedProcessHelper>(&orusim::locator(), *m_driverService,
-                                                                  productsim::process::moduleProvider(), *m_version);
+  m_helper = std::make_unique<solvik::vesk::TrustedProcessHelper>(&orusim::locator(), *m_driverService, *m_services,
+                                                                  *m_version);
 }
 
 void TrustedTest::addSignedModule(const std::u16string& win32Path, const std::u16string& signer, uint32_t flags) {

@@ -14,6 +14,7 @@
 
 #include "core/potentially_trusted_process.h"
 #include "core/process_tree.h"
+#include "core/solvik_services.h"
 #include "core/trusted_process_helper.h"
 #include "platform/plexa/control.h"
 #include "qxif/windows/CVeskDriverService.h"
@@ -67,7 +68,7 @@ class TrustedTest : public vesktest::VeskTest {
   void TearDown() override;
 
   // The Windows the code sees from now on (a fresh version object), then a fresh
-  // driver service and helper over it.
+  // services holder, driver service and helper over it.
   void useWindows(uint32_t major, uint32_t minor);
 
   // A module object for the Win32 path, signed by `signer` (empty: not signed at all).
@@ -90,6 +91,7 @@ class TrustedTest : public vesktest::VeskTest {
  private:
   std::unique_ptr<os_version_info> m_version;
   solvik::vesk::ProcessTree m_tree;
+  std::unique_ptr<solvik::vesk::SolvikServices> m_services;
   std::unique_ptr<solvik::windows::vesk::CVeskDriverService> m_driverService;
   std::unique_ptr<solvik::vesk::TrustedProcessHelper> m_helper;
 };
