@@ -12,6 +12,7 @@ namespace tesselsim::detail {
 struct State {
   std::mutex lock;
   std::set<std::pair<uint32_t, uint32_t>> removedExports;
+  std::map<std::pair<uint32_t, uint32_t>, void*> replacedExports;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> resolutions;
 
   uint32_t traceThreshold = 0xFFFFFFFF;
