@@ -20,12 +20,12 @@ class WindowsDirectoryTest : public vesktest::VeskTest {
     winsim::os::setWindowsDirectory(first);
     winsim::os::queueWindowsDirectories(std::move(next));
     winsim::os::failWindowsDirectory(0, 0);
-    callsBefore_ = winsim::os::windowsDirectoryCalls();
+    m_callsBefore = winsim::os::windowsDirectoryCalls();
   }
-  uint32_t calls() const { return winsim::os::windowsDirectoryCalls() - callsBefore_; }
+  uint32_t calls() const { return winsim::os::windowsDirectoryCalls() - m_callsBefore; }
 
  private:
-  uint32_t callsBefore_ = 0;
+  uint32_t m_callsBefore = 0;
 };
 
 // A folder of exactly `length` units.
