@@ -22,6 +22,7 @@
 #include "support/app_records.h"
 #include "support/resource_records.h"
 #include "support/vesk_test.h"
+#include "support/watchdog.h"
 
 namespace storetest {
 
@@ -118,21 +119,7 @@ struct NameRecorder {
   }
 };
 
-// Fails the test and ends the process when a scope outlives its time limit: a deadlock
-// becomes a failure instead of a hang.
-class Watchdog {
- public:
-  Watchdog(std::chrono::seconds limit, const char* what);
-  ~Watchdog();
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread thread_;
-};
+using vesktest::Watchdog;
 
 class StoreTest : public vesktest::VeskTest {
  protected:

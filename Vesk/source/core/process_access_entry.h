@@ -2,11 +2,10 @@
 // count between the access resolver's caches and whoever reads them.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#include "vesk_platform/win32.h"
+#include "core/heap_counted.h"
 
 struct ProcessAccessEntry {
   uint32_t refCount;                // changed only atomically
@@ -32,21 +31,13 @@ static_assert(offsetof(ProcessAccessEntry, ruleIndex) == 28);
 static_assert(offsetof(ProcessAccessEntry, flags) == 32);
 
 inline ProcessAccessEntry* ProcessAccessEntry::createZeroed() {
-  auto* entry = static_cast<ProcessAccessEntry*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ProcessAccessEntry)));
-  if (entry) entry->refCount = 1;
-  return entry;
+  return solvik::vesk::heap_counted::createZeroed<ProcessAccessEntry>();
 }
 
 // The intrusive-pointer hooks: a new reference, and the release that frees the entry
 // with its last reference.
-inline void intrusive_ptr_add_ref(ProcessAccessEntry* entry) {
-  std::atomic_ref<uint32_t>(entry->refCount).fetch_add(1, std::memory_order_relaxed);
-}
-
-inline void intrusive_ptr_release(ProcessAccessEntry* entry) {
-  if (std::atomic_ref<uint32_t>(entry->refCount).fetch_sub(1, std::memory_order_acq_rel) == 1)
-    HeapFree(GetProcessHeap(), 0, entry);
-}
+inline void intrusive_ptr_add_ref(ProcessAccessEntry* entry) { solvik::vesk::heap_counted::addRef(entry); }
+inline void intrusive_ptr_release(ProcessAccessEntry* entry) { solvik::vesk::heap_counted::release(entry); }
 
 // The shared empty record (count held by the global itself), made at load and released
 // at unload; the access resolver hands out new references to it.
