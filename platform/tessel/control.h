@@ -28,6 +28,9 @@ void setServiceLocator(oru::IServiceLocator* locator);
 
 // ---- exports (place 14) ----
 void removeExport(uint32_t module, uint32_t function);
+// Place 14 answers with the test's own function instead (a framework that misbehaves);
+// reset() restores the stand-in's.
+void replaceExport(uint32_t module, uint32_t function, void* replacement);
 uint32_t resolveCount(uint32_t module, uint32_t function);
 
 // ---- trace sink (module 1, 0x5EC5256C) ----

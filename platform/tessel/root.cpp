@@ -168,6 +168,11 @@ class Root final : public tessel::IRoot {
       std::lock_guard<std::mutex> g(state().lock);
       ++state().resolutions[{module, function}];
       if (state().removedExports.count({module, function})) return 0x80000042;
+      auto replaced = state().replacedExports.find({module, function});
+      if (replaced != state().replacedExports.end()) {
+        *cell = replaced->second;
+        return 0;
+      }
     }
     void* fn = findExport(module, function);
     if (!fn) return 0x80000042;
@@ -319,6 +324,7 @@ void reset() {
   auto& s = state();
   s.serviceLocator = nullptr;
   s.removedExports.clear();
+  s.replacedExports.clear();
   s.resolutions.clear();
   s.traceThreshold = 0xFFFFFFFF;
   s.traceDisabled.clear();
@@ -344,6 +350,11 @@ void setServiceLocator(oru::IServiceLocator* locator) {
 void removeExport(uint32_t module, uint32_t function) {
   std::lock_guard<std::mutex> g(state().lock);
   state().removedExports.insert({module, function});
+}
+
+void replaceExport(uint32_t module, uint32_t function, void* replacement) {
+  std::lock_guard<std::mutex> g(state().lock);
+  state().replacedExports[{module, function}] = replacement;
 }
 
 uint32_t resolveCount(uint32_t module, uint32_t function) {

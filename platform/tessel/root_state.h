@@ -13,6 +13,7 @@ struct State {
   std::mutex lock;
   oru::IServiceLocator* serviceLocator = nullptr;  // null: orusim::locator()
   std::set<std::pair<uint32_t, uint32_t>> removedExports;
+  std::map<std::pair<uint32_t, uint32_t>, void*> replacedExports;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> resolutions;
 
   uint32_t traceThreshold = 0xFFFFFFFF;

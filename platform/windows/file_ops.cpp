@@ -7,6 +7,7 @@
 #include "platform/windows/file_ops_control.h"
 #include "platform/windows/files.h"
 #include "platform/windows/injection.h"
+#include "platform/windows/machine.h"
 #include "platform/windows/process_control.h"
 #include "platform/windows/reset_hooks.h"
 #include "platform/windows/users.h"
@@ -113,9 +114,7 @@ std::u16string searchFor(const char16_t* searchPath, const std::u16string& name)
       std::lock_guard<std::mutex> g(o.lock);
       directories = {o.currentDirectory, o.systemDirectory};
     }
-    char16_t windows[MAX_PATH] = {};
-    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) directories.emplace_back(windows, n);
+    if (std::u16string windows = windowsDirectory(); !windows.empty()) directories.push_back(std::move(windows));
     if (auto path = environment::get(u"PATH")) {
       auto entries = splitList(*path);
       directories.insert(directories.end(), entries.begin(), entries.end());

@@ -35,7 +35,7 @@ std::vector<AttributeChange> attributeChanges();
 
 // ---- SearchPathW ----
 // Without a search path the name is looked for in the current directory, the system
-// directory, the Windows directory (GetWindowsDirectoryW) and then each entry of PATH.
+// directory, the Windows directory (os::setWindowsDirectory) and then each entry of PATH.
 // After reset the current and the system directory are C:\Windows\system32. The path
 // comes back as it was built (directory, name, extension), in the case given.
 void setCurrentDirectory(const std::u16string& directory);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vesk_platform/win32.h"
 
@@ -23,7 +24,14 @@ void setProductType(BYTE productType);
 uint32_t versionCalls();
 void failVersion(uint32_t nth, DWORD error);
 
+// GetWindowsDirectoryW: the folder it reports; folders it moves on to, one after each
+// call that read the folder, while any are left (a folder that changes between a
+// caller's calls); the n-th call from now (1 = the next) failing with `error` (0 leaves
+// no last error; nth 0 turns it off); calls made, failed ones included.
 void setWindowsDirectory(std::u16string_view path);
+void queueWindowsDirectories(std::vector<std::u16string> next);
+void failWindowsDirectory(uint32_t nth, DWORD error);
+uint32_t windowsDirectoryCalls();
 
 // kernel32's IsWow64Process: removed (GetProcAddress finds nothing, as on systems
 // before it), its answer, or failing with `error` (0: it succeeds).

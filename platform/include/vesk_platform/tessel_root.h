@@ -94,6 +94,7 @@ inline constexpr uint32_t kFnStringCopy = 0x0A02700B;
 inline constexpr uint32_t kFnStringFind = 0x3EE390D3;
 inline constexpr uint32_t kFnStringCompare = 0xCB15477B;
 inline constexpr uint32_t kFnStringToLower = 0xBA2D0C6F;
+inline constexpr uint32_t kFnKeyTextToLower = 0xDAE8A8D0;
 inline constexpr uint32_t kFnStringReplace = 0x0D5E9CC5;
 inline constexpr uint32_t kModuleTrace = 1;
 inline constexpr uint32_t kFnTrace = 0x5EC5256C;
@@ -130,10 +131,15 @@ using StringCompareFn = int32_t (*)(const TesselStringLayout* a, uint32_t positi
                                     const void* text, uint32_t textBytes, int32_t codePage);
 // String find (text, pattern, start, count, code page, flags): position of the first
 // occurrence of the zero-terminated pattern at or after `start` within `count`
-// characters (0xFFFF = to the end), -1 when there is none. Flag 0x4000000 ignores case.
+// characters (0xFFFF = to the end), kStringFindNone when there is none. Flag 0x4000000
+// ignores case (the stand-in folds both sides with the system's case table).
+inline constexpr int32_t kStringFindNone = 0xFFFE;
+inline constexpr uint32_t kStringFindIgnoreCase = 0x4000000;
 using StringFindFn = int32_t (*)(const TesselStringLayout* text, const void* pattern, uint32_t start,
                                  uint32_t count, int32_t codePage, uint32_t flags);
-// 0xBA2D0C6F: converts a UTF-16 buffer (length in bytes) to lower case in place.
+// 0xBA2D0C6F and 0xDAE8A8D0: convert a UTF-16 buffer (length in bytes) to lower case in
+// place. The stand-in's 0xDAE8A8D0 (key texts, sub-group names) uses the system's case
+// table; its 0xBA2D0C6F folds ASCII and Latin-1 letters only.
 using TextToLowerFn = result_t (*)(char16_t* buffer, uint32_t bytes, int32_t codePage);
 // String replace (string, what, 0, code page, flags, with, 0, code page): replaces the
 // occurrences of `what` by `with`. Stand-in rules: flag 0x4000000 compares without
