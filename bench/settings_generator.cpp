@@ -11,6 +11,8 @@
 #include "config/records/cAppRecordItem.h"
 #include "config/records/cAppRule.h"
 #include "config/records/cApplication.h"
+#include "config/records/data/DeviceInfo.h"
+#include "config/records/data/RegKeyInfo.h"
 #include "config/records/data/cPrivilege.h"
 #include "config/records/cResource.h"
 #include "config/records/data/cResourceData.h"
@@ -219,6 +221,8 @@ void registerSettingsRecordTypes() {
   registerType<cResource>("cResource");
   registerType<cResourceData>("cResourceData");
   registerType<cPrivilege>("cPrivilege");
+  registerType<solvik::vesk::RegKeyInfo>("RegKeyInfo");
+  registerType<solvik::vesk::DeviceInfo>("DeviceInfo");
   registerType<cAppRule>("cAppRule");
   registerType<cApplication>("cApplication");
   registerType<solvik::vesk::cAppRecordItem>("cAppRecordItem");

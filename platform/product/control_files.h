@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/oru/control.h"
@@ -47,7 +49,10 @@ class FileNameMapper final : public orusim::Counted<product::IFileNameMapper> {
   product::result_t failPrefixToNative_ = 0;
 };
 
-// Place 3 expands as ExpandEnvironmentStringsW does, without counting a Win32 call.
+// Place 3 expands for the user the calling thread acts as: that user's own variables
+// first (each %name% of one, name without regard to case), then as
+// ExpandEnvironmentStringsW does over the machine's block (which also sees the values
+// just put in), without counting a Win32 call.
 class EnvironmentExpander final : public orusim::Counted<product::IEnvironmentExpander> {
  public:
   product::result_t QueryInterface(product::iid_t iid, void** out) override;
@@ -57,12 +62,19 @@ class EnvironmentExpander final : public orusim::Counted<product::IEnvironmentEx
   std::vector<std::u16string> calls() const;
   // A call given exactly this text fails with `code` (0 clears).
   void failFor(const std::u16string& text, product::result_t code);
+  // A variable of one user's environment (USERPROFILE, APPDATA, ...), by the user's SID.
+  void setUserVariable(const std::u16string& sid, const std::u16string& name, const std::u16string& value);
+  // Called on the calling thread with each text before it is answered, outside the
+  // fake's lock, so a test can look at the caller's state mid-call (null: none).
+  void setCallHook(std::function<void(const std::u16string& text)> hook);
   void reset();
 
  private:
   mutable std::mutex lock_;
   std::vector<std::u16string> calls_;
   std::map<std::u16string, product::result_t> failures_;
+  std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> userVariables_;
+  std::function<void(const std::u16string&)> callHook_;
 };
 
 FileNameMapper& fileNameMapper();

@@ -4,6 +4,7 @@
 #include "platform/product/product_state.h"
 #include "platform/windows/environment_control.h"
 #include "platform/windows/files_control.h"
+#include "platform/windows/users.h"
 #include "platform/windows/wtext.h"
 
 namespace productsim {
@@ -22,6 +23,22 @@ bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 std::u16string rootWithoutSeparator(std::u16string root) {
   while (!root.empty() && isSeparator(root.back())) root.pop_back();
   return root;
+}
+
+// Every %name% of `text` (name without regard to case) becomes `value`.
+std::u16string replaceVariable(const std::u16string& text, const std::u16string& name, const std::u16string& value) {
+  const std::u16string quoted = u"%" + name + u"%";
+  std::u16string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.size() - i >= quoted.size() && equalNoCase(std::u16string_view(text).substr(i, quoted.size()), quoted)) {
+      out += value;
+      i += quoted.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 bool findInFailures(const std::map<std::u16string, result_t>& failures, const std::u16string& text, result_t& code) {
@@ -180,14 +197,25 @@ result_t EnvironmentExpander::QueryInterface(product::iid_t iid, void** out) {
 
 result_t EnvironmentExpander::ExpandEnvironmentVars(const char16_t* text, product::TextOut* expanded) {
   std::u16string given(winsim::detail::viewOf(text));
+  std::function<void(const std::u16string&)> hook;
+  std::vector<std::pair<std::u16string, std::u16string>> own;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (calls_.size() < winsim::detail::kRecordLimit) calls_.push_back(given);
+    hook = callHook_;
+    auto user = userVariables_.find(winsim::detail::threadEffectiveUserSid());
+    if (user != userVariables_.end()) own = user->second;
+  }
+  if (hook) hook(given);
+  {
+    std::lock_guard<std::mutex> g(lock_);
     result_t code;
     if (findInFailures(failures_, given, code)) return code;
   }
   if (!text || !expanded) return kInvalidArgument;
-  return detail::handBack(expanded, winsim::environment::expand(given));
+  std::u16string out = given;
+  for (const auto& [name, value] : own) out = replaceVariable(out, name, value);
+  return detail::handBack(expanded, winsim::environment::expand(out));
 }
 
 std::vector<std::u16string> EnvironmentExpander::calls() const {
@@ -203,10 +231,29 @@ void EnvironmentExpander::failFor(const std::u16string& text, result_t code) {
     failures_.erase(text);
 }
 
+void EnvironmentExpander::setUserVariable(const std::u16string& sid, const std::u16string& name,
+                                          const std::u16string& value) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto& own = userVariables_[sid];
+  for (auto& [known, old] : own)
+    if (equalNoCase(known, name)) {
+      old = value;
+      return;
+    }
+  own.emplace_back(name, value);
+}
+
+void EnvironmentExpander::setCallHook(std::function<void(const std::u16string& text)> hook) {
+  std::lock_guard<std::mutex> g(lock_);
+  callHook_ = std::move(hook);
+}
+
 void EnvironmentExpander::reset() {
   std::lock_guard<std::mutex> g(lock_);
   calls_.clear();
   failures_.clear();
+  userVariables_.clear();
+  callHook_ = nullptr;
   refs_ = 0;
 }
 

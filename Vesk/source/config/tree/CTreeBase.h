@@ -135,6 +135,21 @@ class CTreeBase {
     return false;
   }
 
+  // Appends to `out` the item of each child of `node` in sibling order, or with
+  // `recursive` of every node below it in pre-order; `node` itself is never listed, and
+  // an invalid node lists nothing. Takes no lock: the caller holds the tree's (shared
+  // is enough).
+  template <class Out>
+  void collectChildren(const CTreeNode* node, bool recursive, Out& out) const {
+    if (!is_valid(node)) return;
+    if (!recursive) {
+      for (const CTreeNode* child = node->first_child; child; child = child->next_sibling) out.push_back(child->data);
+      return;
+    }
+    const CTreeNode* stop = followingSubtree(node);
+    for (pre_order_iterator it(node->first_child); it.node() && it.node() != stop; ++it) out.push_back(it.item());
+  }
+
   // New last child of `parent`, taking one reference on `item`.
   pre_order_iterator append_child(CTreeNode* parent, item_ptr item) {
     CTreeNode* node = newNode();

@@ -175,14 +175,7 @@ class CTreeImpl : public CTreeBase<T> {
   }
   void getChildrenNoLock(uint32_t id, bool recursive, std::deque<item_ptr>& out) const {
     out.clear();
-    const Node* node = findNodeNoLock(id);
-    if (!this->is_valid(node)) return;
-    if (!recursive) {
-      for (const Node* child = node->first_child; child; child = child->next_sibling) out.push_back(child->data);
-      return;
-    }
-    const Node* stop = Base::followingSubtree(node);
-    for (pre_order_iterator it(node->first_child); it.node() && it.node() != stop; ++it) out.push_back(it.item());
+    this->collectChildren(findNodeNoLock(id), recursive, out);
   }
 
   // The first item among the cache's entries named `name` (in the key's order) for
