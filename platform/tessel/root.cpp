@@ -144,6 +144,16 @@ uint64_t currentTimeExport() {
   return winsim::systemTime() * 10ull + 5049112320000000000ull;
 }
 
+uint32_t processValueExport(uint32_t pid) {
+  std::function<uint32_t(uint32_t)> value;
+  {
+    std::lock_guard<std::mutex> g(state().lock);
+    if (state().processValueCalls.size() < 4096) state().processValueCalls.push_back(pid);
+    value = state().processValue;
+  }
+  return value ? value(pid) : 0;
+}
+
 void* findExport(uint32_t module, uint32_t function) {
   switch (module) {
     case tessel::kModuleStrings:
@@ -154,6 +164,7 @@ void* findExport(uint32_t module, uint32_t function) {
       return nullptr;
     case tessel::kModuleTime:
       if (function == tessel::kFnCurrentTime) return reinterpret_cast<void*>(&currentTimeExport);
+      if (function == tessel::kFnProcessValue) return reinterpret_cast<void*>(&processValueExport);
       return nullptr;
     default:
       return nullptr;
@@ -339,6 +350,8 @@ void reset() {
   s.sent.clear();
   s.failSend = 0;
   s.factories.clear();
+  s.processValue = nullptr;
+  s.processValueCalls.clear();
   detail::resetPools(s.factories);  // the thread-pool factory stays installed
 }
 
@@ -446,6 +459,16 @@ void failNextSend(tessel::result_t code) {
 void registerObjectFactory(uint32_t iid, ObjectFactory factory) {
   std::lock_guard<std::mutex> g(state().lock);
   state().factories[iid] = std::move(factory);
+}
+
+void setProcessValue(std::function<uint32_t(uint32_t pid)> value) {
+  std::lock_guard<std::mutex> g(state().lock);
+  state().processValue = std::move(value);
+}
+
+std::vector<uint32_t> processValueCalls() {
+  std::lock_guard<std::mutex> g(state().lock);
+  return state().processValueCalls;
 }
 
 }  // namespace tesselsim

@@ -1,7 +1,8 @@
 // Control face of the simulated system: the Windows version GetVersionExW reports, the
 // Windows folder, and kernel32's procedures as GetModuleHandleW / GetProcAddress find
 // them. The system never includes this file. The host sets these before loading the
-// module, whose start-up reads them.
+// module, whose start-up reads them. advapi32's event-tracing functions, which the same
+// two calls find, have their own face (etw_control.h).
 //
 // After winsim::reset(): Windows 6.1.7601 "Service Pack 1" (SP 1.0, workstation), the
 // Windows folder C:\Windows, kernel32 with IsWow64Process answering FALSE.

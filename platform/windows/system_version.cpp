@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/windows/etw_module.h"
 #include "platform/windows/machine.h"
 #include "platform/windows/reset_hooks.h"
 #include "platform/windows/system_control.h"
@@ -250,6 +251,7 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   if (!moduleName) return kMainModule;
   std::u16string_view name(moduleName);
   if (equalNoCase(name, u"kernel32") || equalNoCase(name, u"kernel32.dll")) return kKernel32;
+  if (HMODULE advapi32 = advapi32ModuleNamed(name)) return advapi32;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
@@ -261,6 +263,7 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
   ++s.procAddressCalls[name];
   if (module == kKernel32 && name == "IsWow64Process" && s.hasIsWow64)
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&isWow64Process));
+  if (FARPROC found = advapi32Procedure(module, name)) return found;
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }

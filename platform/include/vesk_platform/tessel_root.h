@@ -101,6 +101,8 @@ inline constexpr uint32_t kFnTrace = 0x5EC5256C;
 inline constexpr uint32_t kFnFormatPrint = 0x1E98F2EE;
 inline constexpr uint32_t kModuleTime = 5;
 inline constexpr uint32_t kFnCurrentTime = 0x3A5A2BBE;
+// A 32-bit value the framework keeps for a process, by pid.
+inline constexpr uint32_t kFnProcessValue = 0xBC2D1A96;
 
 inline constexpr int32_t kCodePageUtf16 = 1200;
 inline constexpr int32_t kCodePage8Bit = -12;
@@ -154,5 +156,7 @@ using TraceFn = result_t (*)(IRoot* root, uint32_t level, const char* format, va
 using FormatPrintFn = result_t (*)(TesselStringLayout* target, const char* format, va_list args);
 // Current time: 10-ns units since 1 January of year 1.
 using CurrentTimeFn = uint64_t (*)();
+// Module 5, 0xBC2D1A96 (pid): the framework's value for that process.
+using ProcessValueFn = uint32_t (*)(uint32_t pid);
 
 }  // namespace tessel
