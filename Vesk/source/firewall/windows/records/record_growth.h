@@ -9,15 +9,21 @@
 
 namespace solvik::windows::firewall {
 
+// The capacity a full vector of `count` elements grows to: 2n + 2, at most `maxCount`.
+constexpr uint32_t GrownCapacity(uint32_t count, uint32_t maxCount) {
+  const uint64_t grown = 2ull * count + 2;
+  return grown > maxCount ? maxCount : static_cast<uint32_t>(grown);
+}
+
+// Room for one more element; the heap's code (or 0x80000041 at the largest count) when
+// there is none.
 template <class T>
 tessel::result_t ReserveForAppend(tessel::TesselVector<T>& vector) {
   using Vector = tessel::TesselVector<T>;
   const uint32_t count = vector.size();
   if (count < vector.capacity()) return 0;
   if (count >= Vector::kMaxCount) return tessel::kOutOfMemory;
-  uint64_t grown = 2ull * count + 2;
-  if (grown > Vector::kMaxCount) grown = Vector::kMaxCount;
-  return vector.reserve(static_cast<uint32_t>(grown));
+  return vector.reserve(GrownCapacity(count, Vector::kMaxCount));
 }
 
 // A default element at the end, or null when the vector cannot grow.
