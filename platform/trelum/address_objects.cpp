@@ -24,19 +24,11 @@ RuleAddresses* RuleAddresses_Create() {
 }
 
 OpResult RuleAddresses_Delete(RuleAddresses* addresses) {
-  return runCall("RuleAddresses_Delete", [&](Arguments& a) { a.handle(addresses); },
-                 [&](State& s) { return retire(s, addresses, trelsim::Kind::kRuleAddresses, "RuleAddresses_Delete"); });
+  return deleteObject<AddressesObject>("RuleAddresses_Delete", addresses);
 }
 
 OpResult RuleAddresses_AddItemToBack(RuleAddresses* addresses, const RuleAddress* address) {
-  const char* fn = "RuleAddresses_AddItemToBack";
-  return runCall(fn, [&](Arguments& a) { a.handle(addresses).handle(address); }, [&](State& s) -> OpResult {
-    auto* list = find<AddressesObject>(s, addresses, fn);
-    auto* item = find<AddressObject>(s, address, fn);
-    if (!list || !item) return kInvalidArgument;
-    list->m_value.push_back(item->m_value);
-    return 0;
-  });
+  return addItem<AddressesObject, AddressObject>("RuleAddresses_AddItemToBack", addresses, address);
 }
 
 RuleAddress* RuleAddress_Create(uint32_t kind) {
@@ -46,13 +38,13 @@ RuleAddress* RuleAddress_Create(uint32_t kind) {
 }
 
 OpResult RuleAddress_Delete(RuleAddress* address) {
-  return runCall("RuleAddress_Delete", [&](Arguments& a) { a.handle(address); },
-                 [&](State& s) { return retire(s, address, trelsim::Kind::kRuleAddress, "RuleAddress_Delete"); });
+  return deleteObject<AddressObject>("RuleAddress_Delete", address);
 }
 
 OpResult RuleAddress_AddHostIP(RuleAddress* address, const IPADDR::IP* ip) {
   const char* fn = "RuleAddress_AddHostIP";
   return runCall(fn, [&](Arguments& a) { a.handle(address).ip(ip); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* o = find<AddressObject>(s, address, fn);
     if (!o || o->m_value.kind != AddressHost || !ip || !validIp(*ip)) return kInvalidArgument;
     o->m_value.hosts.push_back(*ip);
@@ -63,6 +55,7 @@ OpResult RuleAddress_AddHostIP(RuleAddress* address, const IPADDR::IP* ip) {
 OpResult RuleAddress_SetAddressSubnet(RuleAddress* address, const IPADDR::IP* ip, const IPADDR::IP* mask) {
   const char* fn = "RuleAddress_SetAddressSubnet";
   return runCall(fn, [&](Arguments& a) { a.handle(address).ip(ip).ip(mask); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* o = find<AddressObject>(s, address, fn);
     if (!o || o->m_value.kind != AddressSubnet || !validPair(ip, mask)) return kInvalidArgument;
     o->m_value.first = *ip;
@@ -74,6 +67,7 @@ OpResult RuleAddress_SetAddressSubnet(RuleAddress* address, const IPADDR::IP* ip
 OpResult RuleAddress_SetAddressRange(RuleAddress* address, const IPADDR::IP* first, const IPADDR::IP* last) {
   const char* fn = "RuleAddress_SetAddressRange";
   return runCall(fn, [&](Arguments& a) { a.handle(address).ip(first).ip(last); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* o = find<AddressObject>(s, address, fn);
     if (!o || o->m_value.kind != AddressRange || !validPair(first, last) || compareIp(*first, *last) > 0)
       return kInvalidArgument;
@@ -89,19 +83,11 @@ RulePorts* RulePorts_Create() {
 }
 
 OpResult RulePorts_Delete(RulePorts* ports) {
-  return runCall("RulePorts_Delete", [&](Arguments& a) { a.handle(ports); },
-                 [&](State& s) { return retire(s, ports, trelsim::Kind::kRulePorts, "RulePorts_Delete"); });
+  return deleteObject<PortsObject>("RulePorts_Delete", ports);
 }
 
 OpResult RulePorts_AddItemToBack(RulePorts* ports, const RulePort* port) {
-  const char* fn = "RulePorts_AddItemToBack";
-  return runCall(fn, [&](Arguments& a) { a.handle(ports).handle(port); }, [&](State& s) -> OpResult {
-    auto* list = find<PortsObject>(s, ports, fn);
-    auto* item = find<PortObject>(s, port, fn);
-    if (!list || !item) return kInvalidArgument;
-    list->m_value.push_back(item->m_value);
-    return 0;
-  });
+  return addItem<PortsObject, PortObject>("RulePorts_AddItemToBack", ports, port);
 }
 
 RulePort* RulePort_Create(uint32_t kind) {
@@ -111,13 +97,13 @@ RulePort* RulePort_Create(uint32_t kind) {
 }
 
 OpResult RulePort_Delete(RulePort* port) {
-  return runCall("RulePort_Delete", [&](Arguments& a) { a.handle(port); },
-                 [&](State& s) { return retire(s, port, trelsim::Kind::kRulePort, "RulePort_Delete"); });
+  return deleteObject<PortObject>("RulePort_Delete", port);
 }
 
 OpResult RulePort_SetSinglePort(RulePort* port, uint16_t value) {
   const char* fn = "RulePort_SetSinglePort";
   return runCall(fn, [&](Arguments& a) { a.handle(port).number(value); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* o = find<PortObject>(s, port, fn);
     if (!o || o->m_value.kind != PortSingle) return kInvalidArgument;
     o->m_value.low = value;
@@ -128,6 +114,7 @@ OpResult RulePort_SetSinglePort(RulePort* port, uint16_t value) {
 OpResult RulePort_SetPortRange(RulePort* port, uint16_t low, uint16_t high) {
   const char* fn = "RulePort_SetPortRange";
   return runCall(fn, [&](Arguments& a) { a.handle(port).number(low).number(high); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* o = find<PortObject>(s, port, fn);
     if (!o || o->m_value.kind != PortRange || low > high) return kInvalidArgument;
     o->m_value.low = low;
@@ -142,20 +129,11 @@ RuleMACAddresses* RuleMACAddresses_Create() {
 }
 
 OpResult RuleMACAddresses_Delete(RuleMACAddresses* addresses) {
-  return runCall("RuleMACAddresses_Delete", [&](Arguments& a) { a.handle(addresses); }, [&](State& s) {
-    return retire(s, addresses, trelsim::Kind::kRuleMACAddresses, "RuleMACAddresses_Delete");
-  });
+  return deleteObject<MacAddressesObject>("RuleMACAddresses_Delete", addresses);
 }
 
 OpResult RuleMACAddresses_AddItemToBack(RuleMACAddresses* addresses, const RuleMACAddress* address) {
-  const char* fn = "RuleMACAddresses_AddItemToBack";
-  return runCall(fn, [&](Arguments& a) { a.handle(addresses).handle(address); }, [&](State& s) -> OpResult {
-    auto* list = find<MacAddressesObject>(s, addresses, fn);
-    auto* item = find<MacAddressObject>(s, address, fn);
-    if (!list || !item) return kInvalidArgument;
-    list->m_value.push_back(item->m_value);
-    return 0;
-  });
+  return addItem<MacAddressesObject, MacAddressObject>("RuleMACAddresses_AddItemToBack", addresses, address);
 }
 
 RuleMACAddress* RuleMACAddress_Create(uint32_t kind) {
@@ -165,9 +143,7 @@ RuleMACAddress* RuleMACAddress_Create(uint32_t kind) {
 }
 
 OpResult RuleMACAddress_Delete(RuleMACAddress* address) {
-  return runCall("RuleMACAddress_Delete", [&](Arguments& a) { a.handle(address); }, [&](State& s) {
-    return retire(s, address, trelsim::Kind::kRuleMACAddress, "RuleMACAddress_Delete");
-  });
+  return deleteObject<MacAddressObject>("RuleMACAddress_Delete", address);
 }
 
 namespace {
@@ -178,6 +154,7 @@ OpResult setMac(const char* fn, RuleMACAddress* address, uint32_t kind, uint64_t
     a.handle(address).hex(first);
     if (second) a.hex(*second);
   }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* o = find<MacAddressObject>(s, address, fn);
     constexpr uint64_t k48 = 0xFFFFFFFFFFFFull;
     if (!o || o->m_value.kind != kind) return kInvalidArgument;

@@ -21,6 +21,7 @@ OpResult Start(oru::IServiceLocator* locator, PacketRuleNotifyCallback onPacketR
     a.flag(locator != nullptr).flag(onPacketRule != nullptr).flag(onApplicationRule != nullptr);
     a.flag(onConnection != nullptr);
   }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!locator) return kInvalidArgument;
     if (s.m_started) return kFailed;
     s.m_started = true;
@@ -65,6 +66,7 @@ OpResult Stop() {
 
 OpResult Pause() {
   return runCall("Pause", [](Arguments&) {}, [](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!s.m_started) return kFailed;
     s.m_paused = true;
     ++s.m_pauses;
@@ -74,6 +76,7 @@ OpResult Pause() {
 
 OpResult Resume() {
   return runCall("Resume", [](Arguments&) {}, [](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!s.m_started) return kFailed;
     s.m_paused = false;
     ++s.m_resumes;
@@ -83,6 +86,7 @@ OpResult Resume() {
 
 OpResult StartOnLoad(bool enabled, uint32_t word) {
   return runCall("StartOnLoad", [&](Arguments& a) { a.flag(enabled).hex(word); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     s.m_startOnLoad.push_back({enabled, word});
     return 0;
   });
@@ -90,6 +94,7 @@ OpResult StartOnLoad(bool enabled, uint32_t word) {
 
 OpResult SetFtpTracking(bool on) {
   return runCall("SetFtpTracking", [&](Arguments& a) { a.flag(on); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     s.m_ftp = on;
     return 0;
   });
@@ -97,6 +102,7 @@ OpResult SetFtpTracking(bool on) {
 
 OpResult SetDHCPTracking(bool on) {
   return runCall("SetDHCPTracking", [&](Arguments& a) { a.flag(on); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     s.m_dhcp = on;
     return 0;
   });
@@ -104,6 +110,7 @@ OpResult SetDHCPTracking(bool on) {
 
 OpResult SetWinsTracking(bool on) {
   return runCall("SetWinsTracking", [&](Arguments& a) { a.flag(on); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     s.m_wins = on;
     return 0;
   });
@@ -112,6 +119,7 @@ OpResult SetWinsTracking(bool on) {
 OpResult SetApplicationRules(const ApplicationRules* rules) {
   const char* fn = "SetApplicationRules";
   return runCall(fn, [&](Arguments& a) { a.handle(rules); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* list = find<ApplicationRulesObject>(s, rules, fn);
     if (!list) return kInvalidArgument;
     if (!s.m_started) return kFailed;
@@ -123,6 +131,7 @@ OpResult SetApplicationRules(const ApplicationRules* rules) {
 OpResult SetPacketRules(const PacketRules* rules) {
   const char* fn = "SetPacketRules";
   return runCall(fn, [&](Arguments& a) { a.handle(rules); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* list = find<PacketRulesObject>(s, rules, fn);
     if (!list) return kInvalidArgument;
     if (!s.m_started) return kFailed;
@@ -159,6 +168,7 @@ OpResult getList(const char* fn, ListObject** out, Entries State::*entries) {
 template <class ListObject>
 OpResult listSize(const char* fn, trelsim::ListKind kind, const void* handle, uint32_t* size) {
   return runCall(fn, [&](Arguments& a) { a.handle(handle); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* list = find<ListObject>(s, handle, fn);
     if (!list || !size) return kInvalidArgument;
     auto failure = s.m_sizeFailures.find(kind);
@@ -175,6 +185,7 @@ OpResult listSize(const char* fn, trelsim::ListKind kind, const void* handle, ui
 template <class ListObject, class Item>
 OpResult listItem(const char* fn, trelsim::ListKind kind, const void* handle, uint32_t index, Item* item) {
   return runCall(fn, [&](Arguments& a) { a.handle(handle).number(index); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* list = find<ListObject>(s, handle, fn);
     if (!list || !item || index >= list->m_value.size()) return kInvalidArgument;
     auto failure = s.m_itemFailures.find({kind, index});
@@ -200,9 +211,7 @@ OpResult ConnectionList_GetItem(const ConnectionList* list, uint32_t index, Conn
   return listItem<ConnectionListObject>("ConnectionList_GetItem", trelsim::ListKind::kConnections, list, index, item);
 }
 OpResult ConnectionList_Delete(ConnectionList* list) {
-  return runCall("ConnectionList_Delete", [&](Arguments& a) { a.handle(list); }, [&](State& s) {
-    return retire(s, list, trelsim::Kind::kConnectionList, "ConnectionList_Delete");
-  });
+  return deleteObject<ConnectionListObject>("ConnectionList_Delete", list);
 }
 OpResult GetOpenPortList(OpenPortList** list) {
   return getList("GetOpenPortList", reinterpret_cast<OpenPortListObject**>(list), &State::m_openPorts);
@@ -214,9 +223,7 @@ OpResult OpenPortList_GetItem(const OpenPortList* list, uint32_t index, OpenPort
   return listItem<OpenPortListObject>("OpenPortList_GetItem", trelsim::ListKind::kOpenPorts, list, index, item);
 }
 OpResult OpenPortList_Delete(OpenPortList* list) {
-  return runCall("OpenPortList_Delete", [&](Arguments& a) { a.handle(list); }, [&](State& s) {
-    return retire(s, list, trelsim::Kind::kOpenPortList, "OpenPortList_Delete");
-  });
+  return deleteObject<OpenPortListObject>("OpenPortList_Delete", list);
 }
 
 OpResult BreakConnection(uint8_t protocol, const IPADDR::IP* local, uint16_t localPort, const IPADDR::IP* remote,
@@ -224,6 +231,7 @@ OpResult BreakConnection(uint8_t protocol, const IPADDR::IP* local, uint16_t loc
   return runCall("BreakConnection", [&](Arguments& a) {
     a.number(protocol).ip(local).number(localPort).ip(remote).number(remotePort);
   }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!local || !remote || !validIp(*local) || !validIp(*remote)) return kInvalidArgument;
     if (!s.m_started) return kFailed;
     s.m_breaks.push_back({protocol, *local, localPort, *remote, remotePort, s.m_breakResult});
@@ -237,6 +245,7 @@ namespace TRELSTAT {
 
 OpResult GetTrafficInfoLastDay(uint64_t* first, uint64_t* second) {
   return runCall("GetTrafficInfoLastDay", [](Arguments&) {}, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!first || !second) return kInvalidArgument;
     *first = s.m_trafficFirst;
     *second = s.m_trafficSecond;
@@ -246,6 +255,7 @@ OpResult GetTrafficInfoLastDay(uint64_t* first, uint64_t* second) {
 
 OpResult AppStatistics_GetItemCount(uint32_t* count) {
   return runCall("AppStatistics_GetItemCount", [](Arguments&) {}, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!count) return kInvalidArgument;
     s.m_appSnapshot = s.m_appStatistics;
     s.m_appCursor = 0;
@@ -256,6 +266,7 @@ OpResult AppStatistics_GetItemCount(uint32_t* count) {
 
 OpResult AppStatistics_Obtain(AppStatisticItem* item, uint32_t itemSize, uint32_t* obtained) {
   return runCall("AppStatistics_Obtain", [&](Arguments& a) { a.number(itemSize); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     if (!item || !obtained || itemSize < sizeof(AppStatisticItem)) return kInvalidArgument;
     if (s.m_appCursor >= s.m_appSnapshot.size()) return kFailed;
     const uint32_t index = s.m_appCursor++;

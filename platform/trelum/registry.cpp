@@ -78,7 +78,7 @@ void Arguments::separate() {
   if (!m_text.empty()) m_text += ", ";
 }
 
-Arguments& Arguments::handle(const void* h) {
+Arguments& Arguments::handle(const void* h) VESK_NO_THREAD_SAFETY_ANALYSIS {
   separate();
   m_text += handleText(m_state, h);
   return *this;

@@ -24,6 +24,7 @@ OpResult setField(const char* fn, const void* handle, Value value, Field field, 
       a.number(value);
     }
   }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     T* o = find<T>(s, handle, fn);
     if (!o || !valid) return kInvalidArgument;
     o->m_value.*field = value;
@@ -34,6 +35,7 @@ OpResult setField(const char* fn, const void* handle, Value value, Field field, 
 template <class T>
 OpResult setName(const char* fn, const void* handle, const char16_t* name) {
   return runCall(fn, [&](Arguments& a) { a.handle(handle).text(name); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     T* o = find<T>(s, handle, fn);
     if (!o || !name) return kInvalidArgument;
     o->m_value.name = std::u16string(name);
@@ -44,6 +46,7 @@ OpResult setName(const char* fn, const void* handle, const char16_t* name) {
 template <class T>
 OpResult setUserData(const char* fn, const void* handle, const void* data, uint32_t length) {
   return runCall(fn, [&](Arguments& a) { a.handle(handle).bytes(data, length); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     T* o = find<T>(s, handle, fn);
     if (!o || (!data && length) || length > kMaxUserData) return kInvalidArgument;
     auto* bytes = static_cast<const uint8_t*>(data);
@@ -56,6 +59,7 @@ OpResult setUserData(const char* fn, const void* handle, const void* data, uint3
 template <class T, class Field>
 OpResult setPortList(const char* fn, const void* handle, const RulePorts* ports, Field field) {
   return runCall(fn, [&](Arguments& a) { a.handle(handle).handle(ports); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     T* o = find<T>(s, handle, fn);
     auto* list = find<PortsObject>(s, ports, fn);
     if (!o || !list) return kInvalidArgument;
@@ -68,27 +72,11 @@ OpResult setPortList(const char* fn, const void* handle, const RulePorts* ports,
 template <class T, class Field>
 OpResult addAddressSet(const char* fn, const void* handle, const RuleAddresses* addresses, Field field) {
   return runCall(fn, [&](Arguments& a) { a.handle(handle).handle(addresses); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     T* o = find<T>(s, handle, fn);
     auto* list = find<AddressesObject>(s, addresses, fn);
     if (!o || !list) return kInvalidArgument;
     (o->m_value.*field).push_back(list->m_value);
-    return 0;
-  });
-}
-
-template <class T>
-OpResult deleteObject(const char* fn, void* handle) {
-  return runCall(fn, [&](Arguments& a) { a.handle(handle); },
-                 [&](State& s) { return retire(s, handle, T::kKind, fn); });
-}
-
-template <class ListObject, class ItemObject>
-OpResult addItem(const char* fn, void* listHandle, const void* itemHandle) {
-  return runCall(fn, [&](Arguments& a) { a.handle(listHandle).handle(itemHandle); }, [&](State& s) -> OpResult {
-    auto* list = find<ListObject>(s, listHandle, fn);
-    auto* item = find<ItemObject>(s, itemHandle, fn);
-    if (!list || !item) return kInvalidArgument;
-    list->m_value.push_back(item->m_value);
     return 0;
   });
 }
@@ -160,6 +148,7 @@ OpResult ApplicationRule_SetReaction(ApplicationRule* rule, uint32_t reaction) {
 OpResult ApplicationRule_AddElementToBack(ApplicationRule* rule, const ApplicationRuleElement* element) {
   const char* fn = "ApplicationRule_AddElementToBack";
   return runCall(fn, [&](Arguments& a) { a.handle(rule).handle(element); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* r = find<ApplicationRuleObject>(s, rule, fn);
     auto* e = find<ElementObject>(s, element, fn);
     if (!r || !e) return kInvalidArgument;
@@ -170,6 +159,7 @@ OpResult ApplicationRule_AddElementToBack(ApplicationRule* rule, const Applicati
 OpResult ApplicationRule_SetApplicationGroup(ApplicationRule* rule, const ApplicationRuleGroup* group) {
   const char* fn = "ApplicationRule_SetApplicationGroup";
   return runCall(fn, [&](Arguments& a) { a.handle(rule).handle(group); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* r = find<ApplicationRuleObject>(s, rule, fn);
     auto* g = find<GroupObject>(s, group, fn);
     if (!r || !g) return kInvalidArgument;
@@ -244,6 +234,7 @@ OpResult ApplicationRuleGroup_Delete(ApplicationRuleGroup* group) {
 OpResult ApplicationRuleGroup_AddApplication(ApplicationRuleGroup* group, const char16_t* path) {
   const char* fn = "ApplicationRuleGroup_AddApplication";
   return runCall(fn, [&](Arguments& a) { a.handle(group).text(path); }, [&](State& s) -> OpResult {
+    s.m_lock.assertHeld();
     auto* g = find<GroupObject>(s, group, fn);
     if (!g || !path) return kInvalidArgument;
     g->m_value.m_group->paths.emplace_back(path);

@@ -19,6 +19,9 @@ class VESK_CAPABILITY("mutex") Mutex {
  public:
   void lock() VESK_ACQUIRE() { m_mutex.lock(); }
   void unlock() VESK_RELEASE() { m_mutex.unlock(); }
+  // The bodies that runCall and createObject hand a locked State run with the lock
+  // held; the analysis does not follow a lambda into its caller's lock, so they say so.
+  void assertHeld() const VESK_ASSERT_CAPABILITY(this) {}
 
  private:
   std::mutex m_mutex;
@@ -169,7 +172,8 @@ bool takeFailure(State& s, const std::string& function, TRELUM::OpResult* result
 class Arguments {
  public:
   explicit Arguments(State& s) : m_state(s) {}
-  Arguments& handle(const void* h) VESK_REQUIRES(m_state.m_lock);
+  // Arguments are built only inside runCall and createObject, with the lock held.
+  Arguments& handle(const void* h) VESK_NO_THREAD_SAFETY_ANALYSIS;
   Arguments& number(uint64_t value);
   Arguments& hex(uint64_t value);
   Arguments& flag(bool value);
@@ -196,6 +200,28 @@ TRELUM::OpResult runCall(const char* function, Describe describe, Body body) {
   if (!takeFailure(s, function, &result)) result = body(s);
   s.m_calls.push_back({function, arguments.str(), result, ""});
   return result;
+}
+
+// One logged _Delete of a live object of type T.
+template <class T>
+TRELUM::OpResult deleteObject(const char* function, const void* handle) {
+  return runCall(function, [&](Arguments& a) { a.handle(handle); }, [&](State& s) {
+    s.m_lock.assertHeld();
+    return retire(s, handle, T::kKind, function);
+  });
+}
+
+// One logged AddItemToBack: a copy of the item's value appended to the list's.
+template <class ListObject, class ItemObject>
+TRELUM::OpResult addItem(const char* fn, void* listHandle, const void* itemHandle) {
+  return runCall(fn, [&](Arguments& a) { a.handle(listHandle).handle(itemHandle); }, [&](State& s) -> TRELUM::OpResult {
+    s.m_lock.assertHeld();
+    auto* list = find<ListObject>(s, listHandle, fn);
+    auto* item = find<ItemObject>(s, itemHandle, fn);
+    if (!list || !item) return TRELUM::kInvalidArgument;
+    list->m_value.push_back(item->m_value);
+    return 0;
+  });
 }
 
 // One logged _Create of an object of type T; `init` fills it. Null when a failure is
