@@ -300,64 +300,35 @@ OpResult AppStatistics_Obtain(AppStatisticItem* item, uint32_t itemSize, uint32_
 
 namespace trelsim {
 
-bool started() {
+namespace {
+
+// One field of the state, read under the lock.
+template <class T>
+T readState(T State::*field) {
   State& s = state();
   Hold hold(s.m_lock);
-  return s.m_started;
+  return s.*field;
 }
 
-bool paused() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_paused;
-}
+}  // namespace
 
-uint32_t pauseCount() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_pauses;
-}
-
-uint32_t resumeCount() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_resumes;
-}
-
-std::optional<bool> ftpTracking() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_ftp;
-}
-
-std::optional<bool> dhcpTracking() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_dhcp;
-}
-
-std::optional<bool> winsTracking() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_wins;
-}
-
-std::vector<StartOnLoadCall> startOnLoadCalls() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_startOnLoad;
-}
+bool started() { return readState(&State::m_started); }
+bool paused() { return readState(&State::m_paused); }
+uint32_t pauseCount() { return readState(&State::m_pauses); }
+uint32_t resumeCount() { return readState(&State::m_resumes); }
+std::optional<bool> ftpTracking() { return readState(&State::m_ftp); }
+std::optional<bool> dhcpTracking() { return readState(&State::m_dhcp); }
+std::optional<bool> winsTracking() { return readState(&State::m_wins); }
+std::vector<StartOnLoadCall> startOnLoadCalls() { return readState(&State::m_startOnLoad); }
+std::vector<PacketRule> installedPacketRules() { return readState(&State::m_installedPacketRules); }
+bool activeFromBoot() { return readState(&State::m_bootActive); }
+std::vector<TRELFW::Connection> connections() { return readState(&State::m_connections); }
+std::vector<BreakConnectionCall> breakConnectionCalls() { return readState(&State::m_breaks); }
 
 std::vector<ApplicationRule> installedApplicationRules() {
   State& s = state();
   Hold hold(s.m_lock);
   return snapshot(s.m_installedApplicationRules);
-}
-
-std::vector<PacketRule> installedPacketRules() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_installedPacketRules;
 }
 
 void reboot() {
@@ -371,12 +342,6 @@ void reboot() {
   s.m_openPorts.clear();
 }
 
-bool activeFromBoot() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_bootActive;
-}
-
 void addConnection(const TRELFW::Connection& connection) {
   State& s = state();
   Hold hold(s.m_lock);
@@ -387,12 +352,6 @@ void addOpenPort(const TRELFW::OpenPort& port) {
   State& s = state();
   Hold hold(s.m_lock);
   s.m_openPorts.push_back(port);
-}
-
-std::vector<TRELFW::Connection> connections() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_connections;
 }
 
 void clearConnections() {
@@ -413,12 +372,6 @@ void setAppStatistics(std::vector<AppStatistic> items) {
   State& s = state();
   Hold hold(s.m_lock);
   s.m_appStatistics = std::move(items);
-}
-
-std::vector<BreakConnectionCall> breakConnectionCalls() {
-  State& s = state();
-  Hold hold(s.m_lock);
-  return s.m_breaks;
 }
 
 }  // namespace trelsim

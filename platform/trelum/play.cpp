@@ -127,42 +127,32 @@ struct NotificationBuilder {
   static std::unique_ptr<ApplicationNotification> application(const ApplicationRule& rule, const Play& play,
                                                               bool learning, bool blocked) {
     std::unique_ptr<ApplicationNotification> n(new ApplicationNotification);
+    fillShared(*n, rule, play, blocked);
     TRELFW::ApplicationRuleNotify& m = n->m_notify;
-    if (rule.name) {
-      n->m_name = *rule.name;
-      m.RuleName = n->m_name.c_str();
-    }
     if (!play.imagePath.empty()) {
       n->m_path = play.imagePath;
       m.ApplicationPath = n->m_path.c_str();
     }
     m.ProcessId = play.pid;
-    m.Blocked = blocked;
-    m.IncomingPacket = packetIncoming(play);
-    m.Stream = play.protocol == kTcp;
-    m.IncomingStream = play.incoming;
     m.SocketType = play.socketType;
-    m.IpProtocol = play.protocol;
-    m.Local = play.local;
-    m.Remote = play.remote;
-    m.FirstPort = play.remotePort;
-    m.SecondPort = play.localPort;
     m.LearningMode = learning;
-    if (rule.userData) {
-      n->m_userData = *rule.userData;
-      m.UserData = n->m_userData.data();
-      m.UserDataLength = static_cast<uint32_t>(n->m_userData.size());
-    }
-    m.Offline = rule.persistent.value_or(false);
     return n;
   }
 
   static std::unique_ptr<PacketNotification> packet(const PacketRule& rule, const Play& play, bool blocked) {
     std::unique_ptr<PacketNotification> n(new PacketNotification);
-    TRELFW::PacketRuleNotify& m = n->m_notify;
+    fillShared(*n, rule, play, blocked);
+    return n;
+  }
+
+ private:
+  // The fields both notifications carry under the same names.
+  template <class Notification, class Rule>
+  static void fillShared(Notification& n, const Rule& rule, const Play& play, bool blocked) {
+    auto& m = n.m_notify;
     if (rule.name) {
-      n->m_name = *rule.name;
-      m.RuleName = n->m_name.c_str();
+      n.m_name = *rule.name;
+      m.RuleName = n.m_name.c_str();
     }
     m.Blocked = blocked;
     m.IncomingPacket = packetIncoming(play);
@@ -174,12 +164,11 @@ struct NotificationBuilder {
     m.FirstPort = play.remotePort;
     m.SecondPort = play.localPort;
     if (rule.userData) {
-      n->m_userData = *rule.userData;
-      m.UserData = n->m_userData.data();
-      m.UserDataLength = static_cast<uint32_t>(n->m_userData.size());
+      n.m_userData = *rule.userData;
+      m.UserData = n.m_userData.data();
+      m.UserDataLength = static_cast<uint32_t>(n.m_userData.size());
     }
     m.Offline = rule.persistent.value_or(false);
-    return n;
   }
 };
 
@@ -254,9 +243,13 @@ void leaveCallbacks(State& s) {
 
 }  // namespace
 
-TRELFW::Connection connectionOf(const Play& play) {
-  TRELFW::Connection c;
-  std::memset(&c, 0, sizeof c);
+namespace {
+
+// The connection list's entries and the connection notifications name the same fields.
+template <class T>
+T connectionFields(const Play& play) {
+  T c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
   c.IpProtocol = play.protocol;
   c.Local = play.local;
   c.Remote = play.remote;
@@ -268,18 +261,12 @@ TRELFW::Connection connectionOf(const Play& play) {
   return c;
 }
 
+}  // namespace
+
+TRELFW::Connection connectionOf(const Play& play) { return connectionFields<TRELFW::Connection>(play); }
+
 TRELFW::ConnectionNotify connectionNotification(const Play& play) {
-  TRELFW::ConnectionNotify n;
-  std::memset(&n, 0, sizeof n);
-  n.ProcessId = play.pid;
-  n.ThreadId = play.tid;
-  n.Incoming = play.incoming;
-  n.IpProtocol = play.protocol;
-  n.Local = play.local;
-  n.Remote = play.remote;
-  n.LocalPort = play.localPort;
-  n.RemotePort = play.remotePort;
-  return n;
+  return connectionFields<TRELFW::ConnectionNotify>(play);
 }
 
 Verdict connect(const Play& play) {
@@ -343,50 +330,45 @@ std::unique_ptr<PacketNotification> packetNotification(size_t index, const Play&
   return NotificationBuilder::packet(rule, play, rule.reaction.value_or(TRELFW::ReactionPass) == TRELFW::ReactionBlock);
 }
 
-std::optional<TRELFW::RuleCallbackResult> fireApplicationNotify(const ApplicationNotification& notification) {
+namespace {
+
+// Calls one registered callback as the library's threads do: counted in flight, with the
+// lock released; false when the filter takes no callback now or has none of that kind.
+template <class Invoke>
+bool runCallback(bool (*registered)(const Callbacks&), Invoke invoke) {
   State& s = state();
   Callbacks callbacks;
   {
     Hold hold(s.m_lock);
-    if (!s.m_callbacks.m_application || !enterCallbacks(s, callbacks)) return std::nullopt;
+    if (!registered(s.m_callbacks) || !enterCallbacks(s, callbacks)) return false;
   }
-  TRELFW::RuleCallbackResult answer;
   {
     CallbackScope scope;
-    answer = callbacks.m_application(callbacks.m_applicationContext, &notification.notify());
+    invoke(callbacks);
   }
   leaveCallbacks(s);
+  return true;
+}
+
+}  // namespace
+
+std::optional<TRELFW::RuleCallbackResult> fireApplicationNotify(const ApplicationNotification& notification) {
+  TRELFW::RuleCallbackResult answer = TRELFW::CallbackBlock;
+  if (!runCallback([](const Callbacks& c) { return c.m_application != nullptr; }, [&](const Callbacks& c) {
+        answer = c.m_application(c.m_applicationContext, &notification.notify());
+      }))
+    return std::nullopt;
   return answer;
 }
 
 bool firePacketNotify(const PacketNotification& notification) {
-  State& s = state();
-  Callbacks callbacks;
-  {
-    Hold hold(s.m_lock);
-    if (!s.m_callbacks.m_packet || !enterCallbacks(s, callbacks)) return false;
-  }
-  {
-    CallbackScope scope;
-    callbacks.m_packet(callbacks.m_packetContext, &notification.notify());
-  }
-  leaveCallbacks(s);
-  return true;
+  return runCallback([](const Callbacks& c) { return c.m_packet != nullptr; },
+                     [&](const Callbacks& c) { c.m_packet(c.m_packetContext, &notification.notify()); });
 }
 
 bool fireConnectionNotify(const TRELFW::ConnectionNotify& notify) {
-  State& s = state();
-  Callbacks callbacks;
-  {
-    Hold hold(s.m_lock);
-    if (!s.m_callbacks.m_connection || !enterCallbacks(s, callbacks)) return false;
-  }
-  {
-    CallbackScope scope;
-    callbacks.m_connection(callbacks.m_connectionContext, &notify);
-  }
-  leaveCallbacks(s);
-  return true;
+  return runCallback([](const Callbacks& c) { return c.m_connection != nullptr; },
+                     [&](const Callbacks& c) { c.m_connection(c.m_connectionContext, &notify); });
 }
 
 uint32_t callbacksInFlight() {
