@@ -129,15 +129,15 @@ TEST_F(AddressRecords, LibraryAddressesBothWays) {
   cIpAddress v4;
   ASSERT_TRUE(v4.parse(u"10.0.0.1"));
   IPADDR::IP ip = ToLibraryIp(v4);
-  EXPECT_EQ(ip.Version, 4u);
-  EXPECT_EQ(ip.V4, 0x0A000001u);
+  EXPECT_EQ(+ip.Version, 4u);
+  EXPECT_EQ(+ip.V4, 0x0A000001u);
   cIpAddress back(ip);
   EXPECT_TRUE(SameAddress(back, v4));
 
   cIpAddress v6;
   ASSERT_TRUE(v6.parse(u"fe80::1%zzzzzzzzzzzzzzz"));
   ip = ToLibraryIp(v6);
-  EXPECT_EQ(ip.Version, 6u);
+  EXPECT_EQ(+ip.Version, 6u);
   EXPECT_STREQ(ip.V6.Zone, "zzzzzzzzzzzzzzz");
   EXPECT_EQ(std::memcmp(ip.V6.Bytes, v6.m_ipv6.m_address, 16), 0);
   cIpAddress back6(ip);
@@ -150,7 +150,7 @@ TEST_F(AddressRecords, LibraryAddressesBothWays) {
 
   cIpAddress none;
   ip = ToLibraryIp(none);
-  EXPECT_EQ(ip.Version, 0u);
+  EXPECT_EQ(+ip.Version, 0u);
   IPADDR::IP odd{};
   odd.Version = 5;
   cIpAddress fromOdd(odd);

@@ -77,18 +77,18 @@ TEST_F(LibraryMask, HostBitsClearedAndTheZoneCarried) {
   cIpMask v4;
   ASSERT_TRUE(v4.parse(u"10.1.2.3/8"));
   LibraryIpMask m = ToLibraryIpMask(v4);
-  EXPECT_EQ(m.address.Version, 4u);
-  EXPECT_EQ(m.address.V4, 0x0A000000u);
-  EXPECT_EQ(m.mask.V4, 0xFF000000u);
+  EXPECT_EQ(+m.address.Version, 4u);
+  EXPECT_EQ(+m.address.V4, 0x0A000000u);
+  EXPECT_EQ(+m.mask.V4, 0xFF000000u);
   ASSERT_TRUE(v4.parse(u"10.1.2.3/0"));
   m = ToLibraryIpMask(v4);
-  EXPECT_EQ(m.address.V4, 0u);
-  EXPECT_EQ(m.mask.V4, 0u);
+  EXPECT_EQ(+m.address.V4, 0u);
+  EXPECT_EQ(+m.mask.V4, 0u);
 
   cIpMask v6;
   ASSERT_TRUE(v6.parse(u"fe80::1:2%eth0/64"));
   m = ToLibraryIpMask(v6);
-  EXPECT_EQ(m.address.Version, 6u);
+  EXPECT_EQ(+m.address.Version, 6u);
   Bytes16 address{}, mask{};
   std::memcpy(address.data(), m.address.V6.Bytes, 16);
   std::memcpy(mask.data(), m.mask.V6.Bytes, 16);
@@ -99,8 +99,8 @@ TEST_F(LibraryMask, HostBitsClearedAndTheZoneCarried) {
 
   cIpMask none;
   m = ToLibraryIpMask(none);
-  EXPECT_EQ(m.address.Version, 0u);
-  EXPECT_EQ(m.mask.Version, 0u);
+  EXPECT_EQ(+m.address.Version, 0u);
+  EXPECT_EQ(+m.mask.Version, 0u);
 }
 
 }  // namespace

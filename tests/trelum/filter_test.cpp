@@ -57,6 +57,16 @@ TEST_F(TrelumFilter, StartsPausedUntilResume) {
   EXPECT_EQ(TRELFW::Start(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), TRELUM::kInvalidArgument);
 }
 
+TEST_F(TrelumFilter, AnInjectedStartResultLeavesItStopped) {
+  trelsim::failCall("Start", 1, 3);
+  EXPECT_EQ(start(), 3u);
+  EXPECT_FALSE(trelsim::started());
+  EXPECT_EQ(trelsim::connect(tcpOut(80)).stage, Stage::kUnfiltered);
+  EXPECT_EQ(start(), 0u);
+  EXPECT_EQ(trelsim::callLines(), (std::vector<std::string>{"Start(true, true, true, true) = 3",
+                                                            "Start(true, true, true, true) = 0"}));
+}
+
 TEST_F(TrelumFilter, ListsAreInstalledOnlyWhileStartedAndAsCopies) {
   EXPECT_EQ(install({}, {blockAll(false)}), TRELUM::kFailed);
   EXPECT_TRUE(trelsim::installedPacketRules().empty());
@@ -163,7 +173,7 @@ TEST_F(TrelumFilter, ConnectionAndOpenPortLists) {
   EXPECT_EQ(size, 2u);
   TRELFW::Connection item{};
   ASSERT_EQ(TRELFW::ConnectionList_GetItem(list, 1, &item), 0u);
-  EXPECT_EQ(item.RemotePort, 81);
+  EXPECT_EQ(+item.RemotePort, 81);
   EXPECT_EQ(TRELFW::ConnectionList_GetItem(list, 2, &item), TRELUM::kInvalidArgument);
   trelsim::failListSize(trelsim::ListKind::kConnections, 5);
   trelsim::failListItem(trelsim::ListKind::kConnections, 0, 6);
@@ -186,8 +196,8 @@ TEST_F(TrelumFilter, ConnectionAndOpenPortLists) {
   EXPECT_EQ(size, 1u);
   TRELFW::OpenPort got{};
   ASSERT_EQ(TRELFW::OpenPortList_GetItem(ports, 0, &got), 0u);
-  EXPECT_EQ(got.LocalPort, 53);
-  EXPECT_EQ(got.ProcessId, 4u);
+  EXPECT_EQ(+got.LocalPort, 53);
+  EXPECT_EQ(+got.ProcessId, 4u);
   trelsim::failListSize(trelsim::ListKind::kOpenPorts, 3);
   EXPECT_EQ(TRELFW::OpenPortList_GetSize(ports, &size), 3u);
   ASSERT_EQ(TRELFW::OpenPortList_Delete(ports), 0u);
@@ -242,14 +252,14 @@ TEST_F(TrelumFilter, TrafficStatistics) {
     } else {
       ASSERT_EQ(r, 0u);
       EXPECT_EQ(obtained, 80u);
-      EXPECT_EQ(item.FirstCounter, 1u + 2 * i);
-      EXPECT_EQ(item.SecondCounter, 2u + 2 * i);
+      EXPECT_EQ(+item.FirstCounter, 1u + 2 * i);
+      EXPECT_EQ(+item.SecondCounter, 2u + 2 * i);
       const std::u16string path(item.PathBegin, item.PathEnd);
       EXPECT_EQ(path, i == 0 ? u"C:\\a.exe" : longPath);
       EXPECT_EQ(*item.PathEnd, 0);
-      EXPECT_GE(item.PathCapacityEnd, item.PathEnd + 1);
+      EXPECT_GE(+item.PathCapacityEnd, item.PathEnd + 1);
       if (i == 1) {
-        EXPECT_NE(item.PathBegin, buffer);  // grown where the caller frees it
+        EXPECT_NE(+item.PathBegin, buffer);  // grown where the caller frees it
       }
     }
     HeapFree(GetProcessHeap(), 0, item.PathBegin);

@@ -403,24 +403,24 @@ TEST_F(TrelumPlay, NotificationsBuiltFromAnInstalledRule) {
   const TRELFW::ApplicationRuleNotify m = n->notify();
   EXPECT_EQ(text(m.RuleName), u"offline");
   EXPECT_EQ(text(m.ApplicationPath), kImage);
-  EXPECT_EQ(m.Blocked, 1);
-  EXPECT_EQ(m.Offline, 1);
-  EXPECT_EQ(m.LearningMode, 0);
-  EXPECT_EQ(m.IncomingPacket, 1);
-  EXPECT_EQ(m.Stream, 0);  // UDP
-  EXPECT_EQ(m.UserDataLength, 32u);
-  EXPECT_EQ(m.FirstPort, 53);
-  EXPECT_EQ(m.Remote.Version, 6u);
+  EXPECT_EQ(+m.Blocked, 1);
+  EXPECT_EQ(+m.Offline, 1);
+  EXPECT_EQ(+m.LearningMode, 0);
+  EXPECT_EQ(+m.IncomingPacket, 1);
+  EXPECT_EQ(+m.Stream, 0);  // UDP
+  EXPECT_EQ(+m.UserDataLength, 32u);
+  EXPECT_EQ(+m.FirstPort, 53);
+  EXPECT_EQ(+m.Remote.Version, 6u);
   EXPECT_EQ(TRELUM::ReadAt<uint16_t>(&m, offsetof(TRELFW::ApplicationRuleNotify, SecondPort)), 40000);
   EXPECT_EQ(trelsim::applicationNotification(1, p, false), nullptr);
   auto pn = trelsim::packetNotification(0, p);
   ASSERT_NE(pn, nullptr);
-  EXPECT_EQ(pn->notify().Blocked, 1);
-  EXPECT_EQ(pn->notify().UserData, nullptr);
+  EXPECT_EQ(+pn->notify().Blocked, 1);
+  EXPECT_EQ(+pn->notify().UserData, nullptr);
   EXPECT_TRUE(trelsim::firePacketNotify(*pn));
   const TRELFW::ConnectionNotify c = trelsim::connectionNotification(p);
-  EXPECT_EQ(c.Incoming, 1);
-  EXPECT_EQ(c.RemotePort, 53);
+  EXPECT_EQ(+c.Incoming, 1);
+  EXPECT_EQ(+c.RemotePort, 53);
   EXPECT_TRUE(trelsim::fireConnectionNotify(c));
   EXPECT_EQ(trelsim::fireApplicationNotify(*n), TRELFW::CallbackPass);
   EXPECT_EQ(m_recorder.all().size(), 3u);
