@@ -144,6 +144,23 @@ tessel::result_t stringReplace(TesselStringLayout* target, const void* what, uin
   return store(target, result);
 }
 
+tessel::result_t wideToNarrow(const char16_t* source, uint32_t sourceUnits, char* target, uint32_t targetBytes,
+                              uint32_t* needed, int32_t codePage) {
+  if (!needed || codePage != tessel::kCodePage8Bit || (!source && sourceUnits)) return 0x80000046;
+  uint64_t units = 0;
+  if (sourceUnits == 0xFFFFFFFFu) {
+    while (source && source[units]) ++units;
+  } else {
+    units = sourceUnits;
+  }
+  if (units >= 0xFFFFFFFFu) return 0x80000041;
+  *needed = static_cast<uint32_t>(units + 1);
+  if (!target || targetBytes < units + 1) return tessel::kBufferTooSmall;
+  for (uint64_t i = 0; i < units; ++i) target[i] = source[i] <= 0xFF ? static_cast<char>(source[i]) : '?';
+  target[units] = 0;
+  return 0;
+}
+
 }  // namespace
 
 void* stringExport(uint32_t function) {
@@ -160,6 +177,8 @@ void* stringExport(uint32_t function) {
       return reinterpret_cast<void*>(&lowerInPlace<lower>);
     case tessel::kFnStringReplace:
       return reinterpret_cast<void*>(&stringReplace);
+    case tessel::kFnWideToNarrow:
+      return reinterpret_cast<void*>(&wideToNarrow);
     default:
       return nullptr;
   }

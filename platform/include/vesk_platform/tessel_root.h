@@ -96,6 +96,7 @@ inline constexpr uint32_t kFnStringCompare = 0xCB15477B;
 inline constexpr uint32_t kFnStringToLower = 0xBA2D0C6F;
 inline constexpr uint32_t kFnKeyTextToLower = 0xDAE8A8D0;
 inline constexpr uint32_t kFnStringReplace = 0x0D5E9CC5;
+inline constexpr uint32_t kFnWideToNarrow = 0x10A92E27;
 inline constexpr uint32_t kModuleTrace = 1;
 inline constexpr uint32_t kFnTrace = 0x5EC5256C;
 inline constexpr uint32_t kFnFormatPrint = 0x1E98F2EE;
@@ -150,6 +151,15 @@ using TextToLowerFn = result_t (*)(char16_t* buffer, uint32_t bytes, int32_t cod
 using StringReplaceFn = result_t (*)(TesselStringLayout* text, const void* what, uint32_t reserved,
                                      int32_t whatCodePage, uint32_t flags, const void* with,
                                      uint32_t reserved2, int32_t withCodePage);
+// Wide-to-narrow conversion (source, source units, target, target bytes, out needed
+// bytes, target code page): the UTF-16 source (0xFFFFFFFF units: up to its terminating
+// zero) as text of the code page (-12: one byte per unit, '?' for a unit above 0xFF),
+// terminated. *needed receives the bytes the text takes with its terminator. A target
+// too small for them answers 0x80000044 and writes nothing, so the caller can grow it
+// to *needed and convert again.
+inline constexpr result_t kBufferTooSmall = 0x80000044;
+using WideToNarrowFn = result_t (*)(const char16_t* source, uint32_t sourceUnits, char* target, uint32_t targetBytes,
+                                    uint32_t* needed, int32_t codePage);
 // Trace (root, level, format, arguments): Windows printf dialect.
 using TraceFn = result_t (*)(IRoot* root, uint32_t level, const char* format, va_list args);
 // Formatted print into a record string (target, format, arguments).
