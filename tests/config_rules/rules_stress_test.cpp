@@ -48,7 +48,7 @@ TEST_F(RulesStressTest, ConcurrentSetRuleHandsOutUniqueIdsAndListedRules) {
       uint64_t seen = 0;
       while (writersLeft.load() != 0) {
         {
-          CAppRules::SharedHold hold(rules);
+          CAppRules::SharedHolder hold(rules);
           for (uint32_t r = 0; r < kSharedPairs; ++r) seen += rules.findRuleNoLock(1, 1000 + r) ? 1 : 0;
         }
         rules.forEachRule([&](const CAppRulePtr& rule) { seen += rule->id & 1; });
@@ -81,7 +81,7 @@ TEST_F(RulesStressTest, ConcurrentSetRuleHandsOutUniqueIdsAndListedRules) {
   // The ids of each range are dense: nothing was handed out and then dropped.
   uint32_t selfStart = 0, generated = 0;
   for (uint32_t id : ids) (id < kGeneratedRuleIdBase ? selfStart : generated)++;
-  CAppRules::SharedHold hold(rules);
+  CAppRules::SharedHolder hold(rules);
   EXPECT_EQ(rules.getNextRuleId(true), kSelfStartRuleIdBase + selfStart);
   EXPECT_EQ(rules.getNextRuleId(false), kGeneratedRuleIdBase + generated);
 }

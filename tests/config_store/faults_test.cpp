@@ -289,7 +289,7 @@ TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
     Watchdog watchdog(std::chrono::seconds(30), "clean-up against removal");
     std::vector<std::thread> threads;
     {
-      CAppRules::SharedHold list(*rules);
+      CAppRules::SharedHolder list(*rules);
       threads.emplace_back([&] { changed = store().makeConsistent(); });
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       threads.emplace_back([&] { store().deleteApplication(S::kChess, removed, true); });

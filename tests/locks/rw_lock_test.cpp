@@ -229,7 +229,7 @@ TEST_F(RwLockTest, BoundedStressThroughHolders) {
   for (int w = 0; w < kWriters; ++w)
     threads.emplace_back([&] {
       for (int i = 0; i < kRounds; ++i) {
-        oru::ExclusiveLockHolder<RwLock> hold(lock());
+        RwLock::ExclusiveHolder hold(lock());
         ++first;
         if ((i & 15) == 0) std::this_thread::yield();
         ++second;
@@ -238,7 +238,7 @@ TEST_F(RwLockTest, BoundedStressThroughHolders) {
   for (int r = 0; r < kReaders; ++r)
     threads.emplace_back([&] {
       for (int i = 0; i < kRounds; ++i) {
-        oru::SharedLockHolder<RwLock> hold(lock());
+        RwLock::SharedHolder hold(lock());
         if (first != second) torn.fetch_add(1);
       }
     });

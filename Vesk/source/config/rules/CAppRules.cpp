@@ -9,9 +9,6 @@
 namespace solvik::vesk {
 namespace {
 
-using Holder = SpinRwLock::ExclusiveHolder;
-using Reader = SpinRwLock::SharedHolder;
-
 // Readers holding a counted pointer may read access and flags outside the list's
 // lock, so the edits store them atomically.
 void storeWord(uint32_t& word, uint32_t value) {
@@ -52,14 +49,17 @@ uint32_t CAppRules::getNextRuleId(bool selfStartRange) const {
   return next;
 }
 
-CAppRulePtr CAppRules::findRuleLocked(uint32_t appId, uint32_t resId) const {
+CAppRulePtr CAppRules::findRuleNoLock(uint32_t appId, uint32_t resId) const {
+#if VESK_CHECKED_BUILD
+  if (!m_lock.heldByCurrentThread()) throw std::logic_error("CAppRules::findRuleNoLock without the list's lock");
+#endif
   const auto& byPair = m_rules.get<1>();
   auto it = byPair.find(std::make_pair(appId, resId));
   if (it == byPair.end() || !(*it)->isActive()) return nullptr;
   return *it;
 }
 
-CAppRulePtr CAppRules::setRuleLocked(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access,
+CAppRulePtr CAppRules::setRuleNoLock(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access,
                                      bool selfStartRange, bool custom) {
   auto& byPair = m_rules.get<1>();
   auto it = byPair.find(std::make_pair(appId, resId));
@@ -86,44 +86,37 @@ CAppRulePtr CAppRules::setRuleLocked(uint32_t type, uint32_t appId, uint32_t res
 
 CAppRulePtr CAppRules::setRule(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access, bool selfStartRange,
                                bool custom) {
-  Holder hold(m_lock);
-  return setRuleLocked(type, appId, resId, access, selfStartRange, custom);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
+  return setRuleNoLock(type, appId, resId, access, selfStartRange, custom);
 }
 
 CAppRulePtr CAppRules::setLaunchChainRule(uint32_t appId, uint32_t resId, bool deny) {
-  Holder hold(m_lock);
-  if (deny) return setRuleLocked(kRuleTypeLaunchChainDeny, appId, resId, 7, false, true);
-  return setRuleLocked(kRuleTypeLaunchChainAllow, appId, resId, 0, false, true);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
+  if (deny) return setRuleNoLock(kRuleTypeLaunchChainDeny, appId, resId, 7, false, true);
+  return setRuleNoLock(kRuleTypeLaunchChainAllow, appId, resId, 0, false, true);
 }
 
 bool CAppRules::insertRule(const CAppRulePtr& rule) {
   if (!rule) return false;
-  Holder hold(m_lock);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
   return m_rules.push_back(rule).second;
 }
 
 CAppRulePtr CAppRules::findRule(uint32_t appId, uint32_t resId) const {
-  Reader hold(m_lock);
-  return findRuleLocked(appId, resId);
-}
-
-CAppRulePtr CAppRules::findRuleNoLock(uint32_t appId, uint32_t resId) const {
-#if VESK_CHECKED_BUILD
-  if (!m_lock.heldByCurrentThread()) throw std::logic_error("CAppRules::findRuleNoLock without the list's lock");
-#endif
-  return findRuleLocked(appId, resId);
+  SpinRwLock::SharedHolder hold(m_lock);
+  return findRuleNoLock(appId, resId);
 }
 
 bool CAppRules::getGeneratedRuleAccess(uint32_t appId, uint32_t resId, uint32_t& access) const {
-  Reader hold(m_lock);
-  CAppRulePtr rule = findRuleLocked(appId, resId);
+  SpinRwLock::SharedHolder hold(m_lock);
+  CAppRulePtr rule = findRuleNoLock(appId, resId);
   if (!rule || !rule->isGenerated()) return false;
   access = rule->access;
   return true;
 }
 
 bool CAppRules::hasCustomRule(uint32_t appId) const {
-  Reader hold(m_lock);
+  SpinRwLock::SharedHolder hold(m_lock);
   for (const CAppRulePtr& rule : m_rules)
     if (rule->appId == appId && rule->isCustom()) return true;
   return false;
@@ -131,13 +124,13 @@ bool CAppRules::hasCustomRule(uint32_t appId) const {
 
 void CAppRules::getResourceRules(uint32_t resId, RuleDeque& out) const {
   out.clear();
-  Reader hold(m_lock);
+  SpinRwLock::SharedHolder hold(m_lock);
   for (const CAppRulePtr& rule : m_rules)
     if (rule->resId == resId) out.push_back(rule);
 }
 
 bool CAppRules::eraseRuleById(uint32_t id) {
-  Holder hold(m_lock);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
   for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
     if ((*it)->id == id) {
       m_rules.erase(it);
@@ -149,12 +142,12 @@ bool CAppRules::eraseRuleById(uint32_t id) {
 
 bool CAppRules::eraseRule(const CAppRulePtr& rule) {
   if (!rule) return false;
-  Holder hold(m_lock);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
   return m_rules.get<1>().erase(std::make_pair(rule->appId, rule->resId)) != 0;
 }
 
 bool CAppRules::eraseGeneratedRules(uint32_t appId) {
-  Holder hold(m_lock);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
   bool erased = false;
   for (auto it = m_rules.begin(); it != m_rules.end();) {
     if ((*it)->appId == appId && ((*it)->id & kGeneratedRuleIdBit)) {
@@ -169,10 +162,10 @@ bool CAppRules::eraseGeneratedRules(uint32_t appId) {
 
 bool CAppRules::resetRulesForResources(uint32_t appId, std::span<const uint32_t> resIds,
                                        const std::vector<CAppRule>& defaultRules) {
-  Holder hold(m_lock);
+  SpinRwLock::ExclusiveHolder hold(m_lock);
   bool found = false;
   for (uint32_t resId : resIds) {
-    CAppRulePtr rule = findRuleLocked(appId, resId);
+    CAppRulePtr rule = findRuleNoLock(appId, resId);
     if (!rule) continue;
     found = true;
     if (rule->id & kGeneratedRuleIdBit) {
@@ -201,7 +194,7 @@ bool CAppRules::makeConsistent(const Predicate& isConsistent) {
   tessel::Trace(root, 500, "vesk\tmake rule list consistent...");
   bool changed = false;
   {
-    Holder hold(m_lock);
+    SpinRwLock::ExclusiveHolder hold(m_lock);
     for (auto it = m_rules.begin(); it != m_rules.end();) {
       if (isConsistent(*it)) {
         ++it;
@@ -219,7 +212,7 @@ bool CAppRules::makeConsistent(const Predicate& isConsistent) {
 }
 
 tessel::result_t CAppRules::convert(cAppRuleVector& out) const {
-  Reader hold(m_lock);
+  SpinRwLock::SharedHolder hold(m_lock);
   tessel::result_t result = 0;
   auto place = [&out, &result](const CAppRule& rule) {
     if (out.size() == out.capacity()) {
@@ -258,7 +251,7 @@ tessel::result_t CAppRules::convert(cAppRuleVector& out) const {
 
 uint32_t CAppRules::getCustomRuleLevel(const std::deque<uint32_t>& ids) const {
   if (ids.empty()) return 0;
-  Reader hold(m_lock);
+  SpinRwLock::SharedHolder hold(m_lock);
   uint32_t level = 0;
   for (const CAppRulePtr& rule : m_rules) {
     if (!rule->isCustom() && !rule->isGenerated()) continue;
@@ -278,7 +271,7 @@ void CAppRules::copyRulesFromTemplate(uint32_t fromAppId, uint32_t toAppId) {
   tessel::Trace(root, 400, "vesk\tcopy app rules from template: fromAppId=%d, toAppId=%d", fromAppId, toAppId);
   std::vector<CAppRulePtr> copies;
   {
-    Holder hold(m_lock);
+    SpinRwLock::ExclusiveHolder hold(m_lock);
     uint32_t nextId = getNextRuleId(false);
     for (const CAppRulePtr& rule : m_rules) {
       if (rule->appId != fromAppId) continue;
@@ -300,12 +293,12 @@ void CAppRules::copyRulesFromTemplate(uint32_t fromAppId, uint32_t toAppId) {
 }
 
 CAppRules::RuleDeque CAppRules::copyPacketRules() const {
-  Reader hold(m_lock);
+  SpinRwLock::SharedHolder hold(m_lock);
   return m_packetRules;
 }
 
 uint32_t CAppRules::size() const {
-  Reader hold(m_lock);
+  SpinRwLock::SharedHolder hold(m_lock);
   return static_cast<uint32_t>(m_rules.size());
 }
 

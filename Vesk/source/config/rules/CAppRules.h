@@ -4,7 +4,7 @@
 //
 // One spin lock guards the list: searches take it shared, inserts and erasures
 // exclusively. It is not re-entrant, so nothing that runs inside a hold (the
-// consistency predicate, a walk's visitor, code inside a SharedHold) may call an
+// consistency predicate, a walk's visitor, code inside a SharedHolder) may call an
 // operation of this list that locks. Only a rule's access and flags are ever changed
 // once it is indexed, so its key never moves under the index.
 #pragma once
@@ -60,7 +60,7 @@ class CAppRules {
 
   // The active rule of the pair, else null.
   CAppRulePtr findRule(uint32_t appId, uint32_t resId) const;
-  // The same for a caller that holds the lock (a SharedHold).
+  // The same for a caller that holds the lock (a SharedHolder).
   CAppRulePtr findRuleNoLock(uint32_t appId, uint32_t resId) const;
   // True and the access when the pair has an active rule with a generated id;
   // otherwise false and `access` untouched.
@@ -103,9 +103,9 @@ class CAppRules {
 
   // The list's lock held shared for a scope, for callers that look up many rules
   // with findRuleNoLock.
-  class SharedHold {
+  class SharedHolder {
    public:
-    explicit SharedHold(const CAppRules& rules) : hold_(rules.m_lock) {}
+    explicit SharedHolder(const CAppRules& rules) : hold_(rules.m_lock) {}
 
    private:
     SpinRwLock::SharedHolder hold_;
@@ -143,8 +143,7 @@ class CAppRules {
       boost::multi_index::indexed_by<boost::multi_index::sequenced<>,
                                      boost::multi_index::hashed_unique<PairOf, PairHash>>>;
 
-  CAppRulePtr findRuleLocked(uint32_t appId, uint32_t resId) const;
-  CAppRulePtr setRuleLocked(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access, bool selfStartRange,
+  CAppRulePtr setRuleNoLock(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access, bool selfStartRange,
                             bool custom);
 
   mutable SpinRwLock m_lock;

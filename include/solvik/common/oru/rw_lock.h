@@ -3,7 +3,8 @@
 // writer waits, new readers wait too. Not re-entrant.
 //
 // The owner constructs it, then calls init() and throws CheckResultFailedException with
-// a failure code; the scoped holders go through lock_traits, which throw on failure.
+// a failure code; the scoped holders (SharedHolder, ExclusiveHolder, defined beside
+// lock_traits in lock_traits.h) go through lock_traits, which throw on failure.
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,10 @@ class RwLock {
   Counts counts();
   HANDLE readerSemaphore() const { return readerSemaphore_; }
   HANDLE writerSemaphore() const { return writerSemaphore_; }
+
+  // Scoped holders through lock_traits (lock_traits.h).
+  class SharedHolder;
+  class ExclusiveHolder;
 
  private:
   friend struct RwLockLayout;
