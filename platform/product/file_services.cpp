@@ -102,11 +102,11 @@ result_t FileNameMapper::QueryInterface(product::iid_t iid, void** out) {
 result_t FileNameMapper::KernelFileName2UserFileName(const char16_t* nativePath, product::TextOut* userPath) {
   std::u16string text(winsim::detail::viewOf(nativePath));
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (kernelToUser_.size() < winsim::detail::kRecordLimit) kernelToUser_.push_back(text);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_kernelToUser.size() < winsim::detail::kRecordLimit) m_kernelToUser.push_back(text);
     result_t code;
-    if (failKernelToUser_) return failKernelToUser_;
-    if (findInFailures(failures_, text, code)) return code;
+    if (m_failKernelToUser) return m_failKernelToUser;
+    if (findInFailures(m_failures, text, code)) return code;
   }
   if (!nativePath || !userPath) return kInvalidArgument;
   std::u16string user = nativeToUser(text);
@@ -119,11 +119,11 @@ result_t FileNameMapper::Place4() { return oru::eNotImplemented; }
 result_t FileNameMapper::Win32PrefixToNative(const char16_t* win32Prefix, product::TextOut* nativePrefix) {
   std::u16string text(winsim::detail::viewOf(win32Prefix));
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (prefixToNative_.size() < winsim::detail::kRecordLimit) prefixToNative_.push_back(text);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_prefixToNative.size() < winsim::detail::kRecordLimit) m_prefixToNative.push_back(text);
     result_t code;
-    if (failPrefixToNative_) return failPrefixToNative_;
-    if (findInFailures(failures_, text, code)) return code;
+    if (m_failPrefixToNative) return m_failPrefixToNative;
+    if (findInFailures(m_failures, text, code)) return code;
   }
   if (!win32Prefix || !nativePrefix) return kInvalidArgument;
   std::u16string native = prefixToNative(text);
@@ -132,40 +132,40 @@ result_t FileNameMapper::Win32PrefixToNative(const char16_t* win32Prefix, produc
 }
 
 std::vector<std::u16string> FileNameMapper::kernelToUserCalls() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return kernelToUser_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_kernelToUser;
 }
 
 std::vector<std::u16string> FileNameMapper::prefixToNativeCalls() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return prefixToNative_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_prefixToNative;
 }
 
 void FileNameMapper::failFor(const std::u16string& text, result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<std::mutex> g(m_lock);
   if (code)
-    failures_[text] = code;
+    m_failures[text] = code;
   else
-    failures_.erase(text);
+    m_failures.erase(text);
 }
 
 void FileNameMapper::failKernelToUser(result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
-  failKernelToUser_ = code;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failKernelToUser = code;
 }
 
 void FileNameMapper::failPrefixToNative(result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
-  failPrefixToNative_ = code;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failPrefixToNative = code;
 }
 
 void FileNameMapper::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  kernelToUser_.clear();
-  prefixToNative_.clear();
-  failures_.clear();
-  failKernelToUser_ = failPrefixToNative_ = 0;
-  refs_ = 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_kernelToUser.clear();
+  m_prefixToNative.clear();
+  m_failures.clear();
+  m_failKernelToUser = m_failPrefixToNative = 0;
+  m_refs = 0;
 }
 
 // ---- environment expander ----
@@ -181,33 +181,33 @@ result_t EnvironmentExpander::QueryInterface(product::iid_t iid, void** out) {
 result_t EnvironmentExpander::ExpandEnvironmentVars(const char16_t* text, product::TextOut* expanded) {
   std::u16string given(winsim::detail::viewOf(text));
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (calls_.size() < winsim::detail::kRecordLimit) calls_.push_back(given);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_calls.size() < winsim::detail::kRecordLimit) m_calls.push_back(given);
     result_t code;
-    if (findInFailures(failures_, given, code)) return code;
+    if (findInFailures(m_failures, given, code)) return code;
   }
   if (!text || !expanded) return kInvalidArgument;
   return detail::handBack(expanded, winsim::environment::expand(given));
 }
 
 std::vector<std::u16string> EnvironmentExpander::calls() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return calls_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_calls;
 }
 
 void EnvironmentExpander::failFor(const std::u16string& text, result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<std::mutex> g(m_lock);
   if (code)
-    failures_[text] = code;
+    m_failures[text] = code;
   else
-    failures_.erase(text);
+    m_failures.erase(text);
 }
 
 void EnvironmentExpander::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  calls_.clear();
-  failures_.clear();
-  refs_ = 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_calls.clear();
+  m_failures.clear();
+  m_refs = 0;
 }
 
 FileNameMapper& fileNameMapper() {

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Heaps, SetConfigAllocationFailure,
 // whole, and the getters keep giving the old objects.
 TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
   load();
-  load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+  load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
   const Written old = readBack(store());
   CVeskSettings next;
   fillNext(next);
@@ -133,7 +133,7 @@ TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
       EXPECT_EQ(readBack(store()), fresh) << "allocation " << n;
       // The failure was absorbed below the store; start the next round from the old
       // settings again.
-      load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+      load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
     }
     if (HasFailure()) break;
   }
@@ -151,7 +151,7 @@ TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
 // needed it and says so.
 TEST_F(StoreTest, WriteBackFailureGivesAFailureCode) {
   load();
-  load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3), ruleRecord(4, S::kTool, ids.saves, 0x0)});
+  load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3), ruleRecord(4, S::kTool, m_ids.saves, 0x0)});
   tesselsim::setTraceThreshold(300);
   const Written full = readBack(store());
 
@@ -192,7 +192,7 @@ TEST_F(StoreTest, WriteBackFailureGivesAFailureCode) {
 // rule then succeeds.
 TEST_F(StoreTest, DefaultRulesRetryTheGrowth) {
   load();
-  load({}, {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+  load({}, {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
   CVeskSettings out;
   // Every allocation of the write-back before the default rules succeeds; the last
   // one (the default rules' room) fails, and the retry for the one rule succeeds.
@@ -278,7 +278,7 @@ TEST_F(StoreTest, CleanUpRemovalWriteBackAndLoadDoNotDeadlock) {
 // list as well, and a load waits for the store. Once the list is free, all must finish.
 TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
   load();
-  load({ruleRecord(0x40000001, S::kChess, ids.saves, 0x3), ruleRecord(0x40000002, 900, ids.saves, 0x3)});
+  load({ruleRecord(0x40000001, S::kChess, m_ids.saves, 0x3), ruleRecord(0x40000002, 900, m_ids.saves, 0x3)});
   tesselsim::setTraceThreshold(300);
   CVeskSettings settings;
   fillSettings(settings);
@@ -302,7 +302,7 @@ TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
   EXPECT_TRUE(changed);
   EXPECT_TRUE(removed);
   // The clean-up worked on the list it took before the load replaced it.
-  EXPECT_FALSE(rules->findRule(900, ids.saves));
+  EXPECT_FALSE(rules->findRule(900, m_ids.saves));
   EXPECT_EQ(store().getRules()->size(), 0u);
 }
 
@@ -365,15 +365,15 @@ TEST_F(StoreTest, NoOperationNestsALock) {
   GTEST_SKIP() << "the nesting check exists in checked builds only";
 #else
   load();
-  load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+  load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
   const uint32_t before = solvik::lockNestingReports();
   FakeExclusionChecker checker;
   NameRecorder names;
   CVeskSettings out;
   EXPECT_EQ(store().getConfig(out), 0u);
   store().getNewRuleId(true);
-  store().findRuleAccess(store().getApplicationTree()->getItem(S::kChess), store().getResourceTree()->getItem(ids.saves),
-                         nullptr, nullptr);
+  store().findRuleAccess(store().getApplicationTree()->getItem(S::kChess),
+                         store().getResourceTree()->getItem(m_ids.saves), nullptr, nullptr);
   store().hasCustomRules(S::kOnlineGame);
   store().createSelfStartRule(S::kChess, true);
   store().deleteSelfStartRule(S::kChess);

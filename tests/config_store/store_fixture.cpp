@@ -152,9 +152,9 @@ bool FakeExclusionChecker::IsExcluded(uint32_t pid, uint32_t parentPid, const ch
 }
 
 Watchdog::Watchdog(std::chrono::seconds limit, const char* what) {
-  thread_ = std::thread([this, limit, what] {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!done_.wait_for(hold, limit, [this] { return finished_; })) {
+  m_thread = std::thread([this, limit, what] {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_done.wait_for(hold, limit, [this] { return m_finished; })) {
       std::fprintf(stderr, "watchdog: %s did not finish within %lld s (deadlock?)\n", what,
                    static_cast<long long>(limit.count()));
       std::fflush(stderr);
@@ -165,26 +165,26 @@ Watchdog::Watchdog(std::chrono::seconds limit, const char* what) {
 
 Watchdog::~Watchdog() {
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    finished_ = true;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_finished = true;
   }
-  done_.notify_all();
-  thread_.join();
+  m_done.notify_all();
+  m_thread.join();
 }
 
 void StoreTest::SetUp() {
   VeskTest::SetUp();
   vesktest::registerSettingsRecordTypes();
 #if VESK_CHECKED_BUILD
-  nestingReports_ = solvik::lockNestingReports();
+  m_nestingReports = solvik::lockNestingReports();
 #endif
-  store_ = std::make_unique<CSolvikConfig>();
+  m_store = std::make_unique<CSolvikConfig>();
 }
 
 void StoreTest::TearDown() {
-  store_.reset();
+  m_store.reset();
 #if VESK_CHECKED_BUILD
-  EXPECT_EQ(solvik::lockNestingReports(), nestingReports_) << "a spin lock was taken twice on one thread";
+  EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports) << "a spin lock was taken twice on one thread";
 #endif
   EXPECT_EQ(solvik::vesk::CTreeBase<CApplication>::liveNodes(), 0) << "application tree nodes left";
   EXPECT_EQ(solvik::vesk::CTreeBase<CResource>::liveNodes(), 0) << "resource tree nodes left";
@@ -195,10 +195,10 @@ void StoreTest::TearDown() {
 void StoreTest::load(const std::vector<cAppRule>& rules, const std::vector<cAppRule>& defaults,
                      const ResourceOptions& options) {
   CVeskSettings settings;
-  ids = fillSettings(settings, options);
+  m_ids = fillSettings(settings, options);
   for (const cAppRule& rule : rules) addRule(settings, rule);
   for (const cAppRule& rule : defaults) addDefaultRule(settings, rule);
-  store_->setConfig(settings);
+  m_store->setConfig(settings);
 }
 
 }  // namespace storetest

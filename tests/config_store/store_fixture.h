@@ -128,10 +128,10 @@ class Watchdog {
   Watchdog& operator=(const Watchdog&) = delete;
 
  private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread thread_;
+  std::mutex m_lock;
+  std::condition_variable m_done;
+  bool m_finished = false;
+  std::thread m_thread;
 };
 
 class StoreTest : public vesktest::VeskTest {
@@ -139,16 +139,16 @@ class StoreTest : public vesktest::VeskTest {
   void SetUp() override;
   void TearDown() override;
 
-  CSolvikConfig& store() { return *store_; }
+  CSolvikConfig& store() { return *m_store; }
   // A new store loaded with the fixture settings and the given rules.
   void load(const std::vector<cAppRule>& rules = {}, const std::vector<cAppRule>& defaults = {},
             const ResourceOptions& options = {});
 
-  ResourceIds ids;
-  std::unique_ptr<CSolvikConfig> store_;
+  ResourceIds m_ids;
+  std::unique_ptr<CSolvikConfig> m_store;
 
  private:
-  uint32_t nestingReports_ = 0;
+  uint32_t m_nestingReports = 0;
 };
 
 }  // namespace storetest

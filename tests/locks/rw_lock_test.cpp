@@ -37,17 +37,17 @@ class RwLockTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    lock_ = std::make_unique<RwLock>();
-    ASSERT_EQ(lock_->init(), 0u);
+    m_lock = std::make_unique<RwLock>();
+    ASSERT_EQ(m_lock->init(), 0u);
   }
   void TearDown() override {
-    lock_.reset();
+    m_lock.reset();
     VeskTest::TearDown();
   }
-  RwLock& lock() { return *lock_; }
-  RwLock::Counts counts() { return lock_->counts(); }
+  RwLock& lock() { return *m_lock; }
+  RwLock::Counts counts() { return m_lock->counts(); }
 
-  std::unique_ptr<RwLock> lock_;
+  std::unique_ptr<RwLock> m_lock;
 };
 
 TEST_F(RwLockTest, InitLeavesAFreeLockWithTwoSemaphores) {

@@ -25,30 +25,30 @@ using solvik::SpinRwLock;
 // words seen while the yielding thread is inside Sleep.
 class YieldProbe {
  public:
-  explicit YieldProbe(const SpinRwLock* watched = nullptr) : watched_(watched) {
+  explicit YieldProbe(const SpinRwLock* watched = nullptr) : m_watched(watched) {
     winsim::setSleepHook([this](DWORD ms) {
       if (ms != 0) return;
-      std::lock_guard<std::mutex> g(lock_);
-      ++yields_[GetCurrentThreadId()];
-      if (watched_) words_.push_back(watched_->value());
+      std::lock_guard<std::mutex> g(m_lock);
+      ++m_yields[GetCurrentThreadId()];
+      if (m_watched) m_words.push_back(m_watched->value());
     });
   }
   ~YieldProbe() { winsim::setSleepHook(nullptr); }
 
   uint32_t yields(DWORD thread) {
-    std::lock_guard<std::mutex> g(lock_);
-    return yields_[thread];
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_yields[thread];
   }
   std::vector<uint32_t> takeWords() {
-    std::lock_guard<std::mutex> g(lock_);
-    return std::exchange(words_, {});
+    std::lock_guard<std::mutex> g(m_lock);
+    return std::exchange(m_words, {});
   }
 
  private:
-  const SpinRwLock* watched_;
-  std::mutex lock_;
-  std::map<DWORD, uint32_t> yields_;
-  std::vector<uint32_t> words_;
+  const SpinRwLock* m_watched;
+  std::mutex m_lock;
+  std::map<DWORD, uint32_t> m_yields;
+  std::vector<uint32_t> m_words;
 };
 
 // A thread that is yielding again and again is waiting for the lock.

@@ -31,7 +31,7 @@ class DriverImagePathTest : public pathtest::PathTest {
   std::u16string resolve(const char16_t* keyPath) {
     char16_t sentinel[] = u"untouched";
     char16_t* out = sentinel;
-    bool ok = GetDriverImagePath(&context_, keyPath, &out);
+    bool ok = GetDriverImagePath(&m_context, keyPath, &out);
     EXPECT_TRUE(registry::openKeys().empty()) << "a key left open";
     if (!ok) {
       EXPECT_EQ(out, sentinel);
@@ -40,7 +40,7 @@ class DriverImagePathTest : public pathtest::PathTest {
     pathtest::Text owned(out);
     return str(out);
   }
-  DriverFileContext context_ = makeDriverFileContext();
+  DriverFileContext m_context = makeDriverFileContext();
 };
 
 TEST_F(DriverImagePathTest, FromTheServiceRegistration) {
@@ -70,7 +70,7 @@ TEST_F(DriverImagePathTest, FromTheServiceRegistration) {
     service(u"Beep", c.imagePath);
     EXPECT_EQ(resolve(c.keyPath), c.result) << narrow(c.keyPath);
   }
-  EXPECT_FALSE(GetDriverImagePath(&context_, nullptr, nullptr));
+  EXPECT_FALSE(GetDriverImagePath(&m_context, nullptr, nullptr));
 }
 
 TEST_F(DriverImagePathTest, RetryAsksForBothForms) {

@@ -18,7 +18,7 @@ class FilePathInfoTest : public pathtest::PathTest {
     FilePathInfo info(context, path);
     return str(info.getNormalizedPath());
   }
-  DriverFileContext context_ = makeDriverFileContext();
+  DriverFileContext m_context = makeDriverFileContext();
 };
 
 struct Case {
@@ -98,12 +98,12 @@ TEST_F(FilePathInfoTest, DriverContextForms) {
       {u"\\\\GLOBALROOTX", u"\\GLOBALROOTX"},  // only the first 12 characters take part
       {u"\\\\globalroo", u"\\\\GLOBALROO"},
   };
-  for (auto& c : cases) EXPECT_EQ(normalize(c.in, &context_), c.out) << narrow(c.in);
+  for (auto& c : cases) EXPECT_EQ(normalize(c.in, &m_context), c.out) << narrow(c.in);
   EXPECT_EQ(winsim::files::charUpperCalls(), 4u);
 
   // CharUpperW handing back another buffer: ASCII only.
   winsim::files::setCharUpperReturnsOther(true);
-  EXPECT_EQ(normalize(u"c:\\caf\u00e9", &context_), u"C:\\CAF\u00e9");
+  EXPECT_EQ(normalize(u"c:\\caf\u00e9", &m_context), u"C:\\CAF\u00e9");
 }
 
 TEST_F(FilePathInfoTest, FailedExpansionLeavesTheText) {
@@ -125,8 +125,8 @@ TEST_F(FilePathInfoTest, ComputedOnceAndAttributesCached) {
   ASSERT_EQ(winsim::files::attributeQueries().size(), 1u);
   EXPECT_EQ(winsim::files::attributeQueries()[0], u"C:\\WINDOWS\\NOTEPAD.EXE");
 
-  EXPECT_TRUE(info.reset(&context_, u"c:\\missing"));
-  EXPECT_EQ(info.driverContext(), &context_);
+  EXPECT_TRUE(info.reset(&m_context, u"c:\\missing"));
+  EXPECT_EQ(info.driverContext(), &m_context);
   EXPECT_EQ(str(info.sourcePath()), u"c:\\missing");
   EXPECT_EQ(info.getAttributes(), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(info.getAttributes(), INVALID_FILE_ATTRIBUTES);
@@ -144,13 +144,13 @@ TEST_F(FilePathInfoTest, NoMemoryGivesNullNeverAThrowOrALeak) {
   winsim::files::addFile(u"C:\\Program Files\\a.exe");
   winsim::files::setShortName(u"C:\\Program Files", u"PROGRA~1");
   const char16_t* path = u"\\??\\UNC\\..\\SystemRoot\\..\\C:\\PROGRA~1\\%nope%\\..\\a.exe";
-  std::u16string full = normalize(path, &context_);
+  std::u16string full = normalize(path, &m_context);
   bool sawFailure = false;
   for (uint32_t n = 1; n < 30; ++n) {
     int64_t before = pathtest::liveArrays();
     {
       pathtest::failArrayAllocation(n);
-      FilePathInfo info(&context_, path);
+      FilePathInfo info(&m_context, path);
       const char16_t* result = info.getNormalizedPath();
       pathtest::failArrayAllocation(0);
       if (result == nullptr)

@@ -15,16 +15,16 @@ class PathTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     vesktest::VeskTest::SetUp();
-    arrays_ = liveArrays();
+    m_arrays = liveArrays();
   }
   void TearDown() override {
     failArrayAllocation(0);
-    EXPECT_EQ(liveArrays(), arrays_) << "new[] buffers left";
+    EXPECT_EQ(liveArrays(), m_arrays) << "new[] buffers left";
     vesktest::VeskTest::TearDown();
   }
 
  private:
-  int64_t arrays_ = 0;
+  int64_t m_arrays = 0;
 };
 
 // Owns a new[] text handed out by the code under test.

@@ -105,10 +105,10 @@ class CAppRules {
   // with findRuleNoLock.
   class SharedHolder {
    public:
-    explicit SharedHolder(const CAppRules& rules) : hold_(rules.m_lock) {}
+    explicit SharedHolder(const CAppRules& rules) : m_hold(rules.m_lock) {}
 
    private:
-    SpinRwLock::SharedHolder hold_;
+    SpinRwLock::SharedHolder m_hold;
   };
 
   // Calls `visit(const CAppRulePtr&)` on every application rule in insertion order

@@ -92,17 +92,17 @@ class CTreeImpl : public CTreeBase<T> {
   // row. Released on every way out of the scope.
   class SharedHolder {
    public:
-    explicit SharedHolder(const CTreeImpl& tree) : hold_(tree.m_lock) {}
+    explicit SharedHolder(const CTreeImpl& tree) : m_hold(tree.m_lock) {}
 
    private:
-    SpinRwLock::SharedHolder hold_;
+    SpinRwLock::SharedHolder m_hold;
   };
   class ExclusiveHolder {
    public:
-    explicit ExclusiveHolder(CTreeImpl& tree) : hold_(tree.m_lock) {}
+    explicit ExclusiveHolder(CTreeImpl& tree) : m_hold(tree.m_lock) {}
 
    private:
-    SpinRwLock::ExclusiveHolder hold_;
+    SpinRwLock::ExclusiveHolder m_hold;
   };
 
   SpinRwLock& lock() const { return m_lock; }

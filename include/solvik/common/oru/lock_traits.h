@@ -32,24 +32,24 @@ struct lock_traits<RwLock> {
 // destructor never throws.
 class RwLock::ExclusiveHolder {
  public:
-  explicit ExclusiveHolder(RwLock& lock) : lock_(lock) { lock_traits<RwLock>::lock(lock_); }
-  ~ExclusiveHolder() { lock_traits<RwLock>::unlock(lock_); }
+  explicit ExclusiveHolder(RwLock& lock) : m_lock(lock) { lock_traits<RwLock>::lock(m_lock); }
+  ~ExclusiveHolder() { lock_traits<RwLock>::unlock(m_lock); }
   ExclusiveHolder(const ExclusiveHolder&) = delete;
   ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
 
  private:
-  RwLock& lock_;
+  RwLock& m_lock;
 };
 
 class RwLock::SharedHolder {
  public:
-  explicit SharedHolder(RwLock& lock) : lock_(lock) { lock_traits<RwLock>::lock_shared(lock_); }
-  ~SharedHolder() { lock_traits<RwLock>::unlock_shared(lock_); }
+  explicit SharedHolder(RwLock& lock) : m_lock(lock) { lock_traits<RwLock>::lock_shared(m_lock); }
+  ~SharedHolder() { lock_traits<RwLock>::unlock_shared(m_lock); }
   SharedHolder(const SharedHolder&) = delete;
   SharedHolder& operator=(const SharedHolder&) = delete;
 
  private:
-  RwLock& lock_;
+  RwLock& m_lock;
 };
 
 }  // namespace oru

@@ -97,35 +97,35 @@ FilePathInfo::FilePathInfo(const void* driverContext, const char16_t* path) { re
 FilePathInfo::~FilePathInfo() { release(); }
 
 void FilePathInfo::release() {
-  delete[] source_;
-  delete[] normalized_;
-  source_ = normalized_ = nullptr;
+  delete[] m_source;
+  delete[] m_normalized;
+  m_source = m_normalized = nullptr;
 }
 
 bool FilePathInfo::reset(const void* driverContext, const char16_t* path) {
   release();
-  context_ = driverContext;
-  attributes_ = kAttributesNotRead;
-  source_ = ps::duplicate(path);
-  return path == nullptr || source_ != nullptr;
+  m_context = driverContext;
+  m_attributes = kAttributesNotRead;
+  m_source = ps::duplicate(path);
+  return path == nullptr || m_source != nullptr;
 }
 
 const char16_t* FilePathInfo::getNormalizedPath() {
-  if (normalized_ == nullptr && source_ != nullptr) normalized_ = normalize();
-  return normalized_;
+  if (m_normalized == nullptr && m_source != nullptr) m_normalized = normalize();
+  return m_normalized;
 }
 
 DWORD FilePathInfo::getAttributes() {
-  if (attributes_ != kAttributesNotRead) return attributes_;
+  if (m_attributes != kAttributesNotRead) return m_attributes;
   const char16_t* path = getNormalizedPath();
   if (path == nullptr) return INVALID_FILE_ATTRIBUTES;  // not kept: a later call may have memory
-  attributes_ = GetFileAttributesW(path);
-  return attributes_;
+  m_attributes = GetFileAttributesW(path);
+  return m_attributes;
 }
 
 char16_t* FilePathInfo::normalize() const {
   // 1. \\?\ and \??\ with the backslashes after them.
-  char16_t* s = ps::duplicate(ps::skipNtPrefix(source_));
+  char16_t* s = ps::duplicate(ps::skipNtPrefix(m_source));
   if (s == nullptr) return nullptr;
   // 2. UNC\server\share is \\server\share.
   if (s[0] == u'U' && s[1] == u'N' && s[2] == u'C' && s[3] == u'\\' && !replaceHead(s, u"\\\\", 4)) return nullptr;
@@ -157,7 +157,7 @@ char16_t* FilePathInfo::normalize() const {
   removeDotElements(s);      // 6
   slashesToBackslashes(s);   // 7
   collapseBackslashes(s);    // 8
-  if (context_ != nullptr) {
+  if (m_context != nullptr) {
     // 9. The driver's \\globalroot\ form names the same object with one backslash.
     if (ps::compareFirst12NoCase(s, u"\\\\globalroot\\") == 0) eraseAt(s, 0, 1);
     // 10. Every letter through the system's mapping, ASCII when it answers elsewhere.

@@ -31,17 +31,17 @@ class FilePathInfo {
   // the file does not exist or there is no path.
   DWORD getAttributes();
 
-  const char16_t* sourcePath() const { return source_; }
-  const void* driverContext() const { return context_; }
+  const char16_t* sourcePath() const { return m_source; }
+  const void* driverContext() const { return m_context; }
 
  private:
   void release();
   char16_t* normalize() const;
 
-  const void* context_ = nullptr;
-  char16_t* source_ = nullptr;
-  char16_t* normalized_ = nullptr;
-  DWORD attributes_ = kAttributesNotRead;
+  const void* m_context = nullptr;
+  char16_t* m_source = nullptr;
+  char16_t* m_normalized = nullptr;
+  DWORD m_attributes = kAttributesNotRead;
 };
 
 }  // namespace solvik::vesk
