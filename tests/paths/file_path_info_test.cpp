@@ -182,23 +182,22 @@ TEST_F(FilePathInfoTest, WideStringRoutines) {
   EXPECT_EQ(str(ps::skipNtPrefix(u"\\?")), u"\\?");
   EXPECT_EQ(ps::duplicate(nullptr), nullptr);
   EXPECT_EQ(ps::concatenate(nullptr, u"x"), nullptr);
-  pathtest::Text joined(ps::concatenate(ps::duplicate(u"ab"), u"cd"));
+  pathtest::Text joined = ps::concatenate(ps::duplicate(u"ab"), u"cd");
   EXPECT_EQ(str(joined.get()), u"abcd");
-  char16_t* held = ps::duplicate(u"!\\??\\C:\\B");
+  pathtest::Text held = ps::duplicate(u"!\\??\\C:\\B");
   EXPECT_FALSE(ps::stripPrefix(&held, u"\\??\\"));
   EXPECT_TRUE(ps::stripPrefix(&held, u"!\\??\\"));
-  pathtest::Text owned(held);
-  EXPECT_EQ(str(held), u"C:\\B");
+  EXPECT_EQ(str(held.get()), u"C:\\B");
 }
 
 TEST_F(FilePathInfoTest, LongPathNameFallsBackToTheInput) {
-  pathtest::Text same(path_strings::longPathName(u"C:\\NOPE~1"));
+  pathtest::Text same = path_strings::longPathName(u"C:\\NOPE~1");
   EXPECT_EQ(str(same.get()), u"C:\\NOPE~1");
   // A long name past the first buffer of 512 characters is asked for again.
   std::u16string deep = u"C:\\" + std::u16string(600, u'd');
   winsim::files::addFile(deep + u"\\f.txt");
   winsim::files::setShortName(deep, u"DDDDDD~1");
-  pathtest::Text longer(path_strings::longPathName(u"C:\\DDDDDD~1\\f.txt"));
+  pathtest::Text longer = path_strings::longPathName(u"C:\\DDDDDD~1\\f.txt");
   EXPECT_EQ(str(longer.get()), deep + u"\\f.txt");
   EXPECT_EQ(winsim::files::longPathCalls(), 3u);
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "array_allocations.h"
 #include "support/vesk_test.h"
+#include "utils/windows/helpers/wide_string_helpers.h"
 
 namespace pathtest {
 
@@ -28,7 +28,7 @@ class PathTest : public vesktest::VeskTest {
 };
 
 // Owns a new[] text handed out by the code under test.
-using Text = std::unique_ptr<char16_t[]>;
+using Text = solvik::vesk::WideBuffer;
 
 inline std::u16string str(const char16_t* text) { return text ? std::u16string(text) : u"<null>"; }
 

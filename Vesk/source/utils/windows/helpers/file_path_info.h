@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "utils/windows/helpers/wide_string_helpers.h"
 #include "vesk_platform/win32.h"
 
 namespace solvik::vesk {
@@ -31,16 +32,16 @@ class FilePathInfo {
   // the file does not exist or there is no path.
   DWORD getAttributes();
 
-  const char16_t* sourcePath() const { return m_source; }
+  const char16_t* sourcePath() const { return m_source.get(); }
   const void* driverContext() const { return m_context; }
 
  private:
   void release();
-  char16_t* normalize() const;
+  WideBuffer normalize() const;
 
   const void* m_context = nullptr;
-  char16_t* m_source = nullptr;
-  char16_t* m_normalized = nullptr;
+  WideBuffer m_source;  // own copy of the path given
+  WideBuffer m_normalized;
   DWORD m_attributes = kAttributesNotRead;
 };
 
