@@ -100,7 +100,8 @@ class FailsToFinish : public IFoo {
   Lives* m_lives;
 };
 
-// Answers its own ids, as 5.106-style objects with a hand-written map do.
+// Answers its ids itself (internalQueryInterface, no interface list), as an object does
+// that also answers an id it does not derive from.
 class OwnQuery : public IFoo {
  public:
   explicit OwnQuery(oru::IServiceLocator*) {}

@@ -122,12 +122,12 @@ DWORD FilePathInfo::getAttributes() {
 }
 
 WideBuffer FilePathInfo::normalize() const {
-  // 1. \\?\ and \??\ with the backslashes after them.
+  // The NT prefixes \\?\ and \??\ go, with the backslashes after them.
   WideBuffer s = ps::duplicate(ps::skipNtPrefix(m_source.get()));
   if (s == nullptr) return nullptr;
-  // 2. UNC\server\share is \\server\share.
+  // UNC\server\share is \\server\share.
   if (s[0] == u'U' && s[1] == u'N' && s[2] == u'C' && s[3] == u'\\' && !replaceHead(s, u"\\\\", 4)) return nullptr;
-  // 3. \SystemRoot\ is the Windows folder.
+  // \SystemRoot\ is the Windows folder.
   if (ps::compareFirst12NoCase(s.get(), u"\\systemroot\\") == 0) {
     WideBuffer root = ps::expandEnvironment(u"%systemroot%\\");
     if (root != nullptr) {
@@ -135,26 +135,28 @@ WideBuffer FilePathInfo::normalize() const {
       if (s == nullptr) return nullptr;
     }
   }
-  // 4. Environment variables anywhere.
+  // Environment variables anywhere; a failed expansion keeps the text as it is.
   if (ps::find(s.get(), u"%") != nullptr) {
     WideBuffer expanded = ps::expandEnvironment(s.get());
     if (expanded != nullptr) s = std::move(expanded);
   }
-  // 5. Short names, except on shares.
+  // Short names expanded, except on shares.
   if (ps::find(s.get(), u"~") != nullptr && !ps::isUncLike(s.get())) {
     s = ps::longPathName(s.get());
     if (s == nullptr) return nullptr;
   }
-  removeDotElements(s.get());      // 6
-  slashesToBackslashes(s.get());   // 7
-  collapseBackslashes(s.get());    // 8
+  // The element edits run on the expanded text: an expansion may bring "." and ".."
+  // elements, forward slashes and doubled separators of its own.
+  removeDotElements(s.get());
+  slashesToBackslashes(s.get());
+  collapseBackslashes(s.get());
   if (m_context != nullptr) {
-    // 9. The driver's \\globalroot\ form names the same object with one backslash.
+    // The driver's \\globalroot\ form names the same object with one backslash.
     if (ps::compareFirst12NoCase(s.get(), u"\\\\globalroot\\") == 0) eraseAt(s.get(), 0, 1);
-    // 10. Every letter through the system's mapping, ASCII when it answers elsewhere.
+    // Every letter through the system's mapping, ASCII when it answers elsewhere.
     if (CharUpperW(s.get()) != s.get()) upperCaseAscii(s.get());
   } else {
-    upperCaseAscii(s.get());  // 10, ASCII only
+    upperCaseAscii(s.get());  // without a driver context: ASCII letters only
   }
   return s;
 }
