@@ -7,7 +7,7 @@
 
 #include "array_allocations.h"
 #include "support/vesk_test.h"
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace pathtest {
 

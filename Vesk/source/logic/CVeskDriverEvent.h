@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 #include "vesk_platform/win32.h"
 
 namespace solvik::vesk {

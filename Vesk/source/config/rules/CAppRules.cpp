@@ -2,6 +2,12 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
+
+#include <boost/container_hash/hash.hpp>
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
+#include <boost/multi_index_container.hpp>
 
 #include "solvik/common/tessel/root.h"
 #include "solvik/common/tessel/trace.h"
@@ -19,9 +25,31 @@ void traceRule(const char* format, const cAppRule& rule) {
   tessel::Trace(tessel::GetRoot(), 500, format, rule.id, rule.type, rule.resId, rule.resId2, rule.appId, rule.access);
 }
 
+struct PairOf {
+  using result_type = std::pair<uint32_t, uint32_t>;
+  result_type operator()(const CAppRulePtr& rule) const { return {rule->appId, rule->resId}; }
+};
+struct PairHash {
+  std::size_t operator()(const std::pair<uint32_t, uint32_t>& key) const {
+    std::size_t seed = 0;
+    boost::hash_combine(seed, key.first);
+    boost::hash_combine(seed, key.second);
+    return seed;
+  }
+};
+using RuleContainer = boost::multi_index_container<
+    CAppRulePtr,
+    boost::multi_index::indexed_by<boost::multi_index::sequenced<>, boost::multi_index::hashed_unique<PairOf, PairHash>>>;
+
 }  // namespace
 
-CAppRules::CAppRules(const cAppRuleVector& rules) {
+struct CAppRules::RuleIndex : RuleContainer {};
+
+CAppRules::CAppRules() : m_rules(new RuleIndex) {}
+
+CAppRules::~CAppRules() { delete m_rules; }
+
+CAppRules::CAppRules(const cAppRuleVector& rules) : CAppRules() {
   for (uint32_t i = 0; i < rules.size(); ++i) {
     CAppRulePtr rule(new CAppRule(rules[i].fields(), i));
     if (rule->appId == 0 && rule->type == kRuleTypePacket) {
@@ -42,7 +70,7 @@ CAppRules::CAppRules(const cAppRuleVector& rules) {
 
 uint32_t CAppRules::getNextRuleId(bool selfStartRange) const {
   uint32_t next = selfStartRange ? kSelfStartRuleIdBase : kGeneratedRuleIdBase;
-  for (const CAppRulePtr& rule : m_rules) {
+  for (const CAppRulePtr& rule : *m_rules) {
     uint32_t id = rule->id;
     if (id >= next && (!selfStartRange || id < kGeneratedRuleIdBase)) next = id + 1;
   }
@@ -53,7 +81,7 @@ CAppRulePtr CAppRules::findRuleNoLock(uint32_t appId, uint32_t resId) const {
 #if VESK_CHECKED_BUILD
   if (!m_lock.heldByCurrentThread()) throw std::logic_error("CAppRules::findRuleNoLock without the list's lock");
 #endif
-  const auto& byPair = m_rules.get<1>();
+  const auto& byPair = m_rules->get<1>();
   auto it = byPair.find(std::make_pair(appId, resId));
   if (it == byPair.end() || !(*it)->isActive()) return nullptr;
   return *it;
@@ -61,7 +89,7 @@ CAppRulePtr CAppRules::findRuleNoLock(uint32_t appId, uint32_t resId) const {
 
 CAppRulePtr CAppRules::setRuleNoLock(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access,
                                      bool selfStartRange, bool custom) {
-  auto& byPair = m_rules.get<1>();
+  auto& byPair = m_rules->get<1>();
   auto it = byPair.find(std::make_pair(appId, resId));
   if (it != byPair.end()) {
     CAppRule& rule = **it;
@@ -80,7 +108,7 @@ CAppRulePtr CAppRules::setRuleNoLock(uint32_t type, uint32_t appId, uint32_t res
   fields.resId2 = 0;
   fields.access = access;
   CAppRulePtr rule(new CAppRule(fields));
-  m_rules.push_back(rule);
+  m_rules->push_back(rule);
   return rule;
 }
 
@@ -99,7 +127,7 @@ CAppRulePtr CAppRules::setLaunchChainRule(uint32_t appId, uint32_t resId, bool d
 bool CAppRules::insertRule(const CAppRulePtr& rule) {
   if (!rule) return false;
   SpinRwLock::ExclusiveHolder hold(m_lock);
-  return m_rules.push_back(rule).second;
+  return m_rules->push_back(rule).second;
 }
 
 CAppRulePtr CAppRules::findRule(uint32_t appId, uint32_t resId) const {
@@ -117,7 +145,7 @@ bool CAppRules::getGeneratedRuleAccess(uint32_t appId, uint32_t resId, uint32_t&
 
 bool CAppRules::hasCustomRule(uint32_t appId) const {
   SpinRwLock::SharedHolder hold(m_lock);
-  for (const CAppRulePtr& rule : m_rules)
+  for (const CAppRulePtr& rule : *m_rules)
     if (rule->appId == appId && rule->isCustom()) return true;
   return false;
 }
@@ -125,15 +153,15 @@ bool CAppRules::hasCustomRule(uint32_t appId) const {
 void CAppRules::getResourceRules(uint32_t resId, RuleDeque& out) const {
   out.clear();
   SpinRwLock::SharedHolder hold(m_lock);
-  for (const CAppRulePtr& rule : m_rules)
+  for (const CAppRulePtr& rule : *m_rules)
     if (rule->resId == resId) out.push_back(rule);
 }
 
 bool CAppRules::eraseRuleById(uint32_t id) {
   SpinRwLock::ExclusiveHolder hold(m_lock);
-  for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
+  for (auto it = m_rules->begin(); it != m_rules->end(); ++it) {
     if ((*it)->id == id) {
-      m_rules.erase(it);
+      m_rules->erase(it);
       return true;
     }
   }
@@ -143,15 +171,15 @@ bool CAppRules::eraseRuleById(uint32_t id) {
 bool CAppRules::eraseRule(const CAppRulePtr& rule) {
   if (!rule) return false;
   SpinRwLock::ExclusiveHolder hold(m_lock);
-  return m_rules.get<1>().erase(std::make_pair(rule->appId, rule->resId)) != 0;
+  return m_rules->get<1>().erase(std::make_pair(rule->appId, rule->resId)) != 0;
 }
 
 bool CAppRules::eraseGeneratedRules(uint32_t appId) {
   SpinRwLock::ExclusiveHolder hold(m_lock);
   bool erased = false;
-  for (auto it = m_rules.begin(); it != m_rules.end();) {
+  for (auto it = m_rules->begin(); it != m_rules->end();) {
     if ((*it)->appId == appId && ((*it)->id & kGeneratedRuleIdBit)) {
-      it = m_rules.erase(it);
+      it = m_rules->erase(it);
       erased = true;
     } else {
       ++it;
@@ -169,7 +197,7 @@ bool CAppRules::resetRulesForResources(uint32_t appId, std::span<const uint32_t>
     if (!rule) continue;
     found = true;
     if (rule->id & kGeneratedRuleIdBit) {
-      m_rules.get<1>().erase(std::make_pair(appId, resId));
+      m_rules->get<1>().erase(std::make_pair(appId, resId));
     } else if (rule->isCustom()) {
       const CAppRule* preset = nullptr;
       for (const CAppRule& candidate : defaultRules) {
@@ -182,7 +210,7 @@ bool CAppRules::resetRulesForResources(uint32_t appId, std::span<const uint32_t>
         storeWord(rule->access, preset->access);
         storeWord(rule->flags, rule->flags & ~kRuleFlagCustom);
       } else {
-        m_rules.get<1>().erase(std::make_pair(appId, resId));
+        m_rules->get<1>().erase(std::make_pair(appId, resId));
       }
     }
   }
@@ -195,7 +223,7 @@ bool CAppRules::makeConsistent(const Predicate& isConsistent) {
   bool changed = false;
   {
     SpinRwLock::ExclusiveHolder hold(m_lock);
-    for (auto it = m_rules.begin(); it != m_rules.end();) {
+    for (auto it = m_rules->begin(); it != m_rules->end();) {
       if (isConsistent(*it)) {
         ++it;
         continue;
@@ -203,7 +231,7 @@ bool CAppRules::makeConsistent(const Predicate& isConsistent) {
       const CAppRule& rule = **it;
       tessel::Trace(root, 500, "vesk\tdelete inconsistent rule (appId=%d, resId=%d, access=%08X)", rule.appId,
                     rule.resId, rule.access);
-      it = m_rules.erase(it);
+      it = m_rules->erase(it);
       changed = true;
     }
   }
@@ -231,8 +259,8 @@ tessel::result_t CAppRules::convert(cAppRuleVector& out) const {
   out.clear();
   // Only a record that cannot be placed counts as a failure: growth is tried again
   // for each record.
-  out.reserve(static_cast<uint32_t>(m_rules.size()));
-  for (const CAppRulePtr& rule : m_rules) {
+  out.reserve(static_cast<uint32_t>(m_rules->size()));
+  for (const CAppRulePtr& rule : *m_rules) {
     traceRule(
         "vesk\tCAppRules::convert(), application rule: id=%08X, type=%08X, resId=%08X, resId2=%08X, appId=%08X, "
         "access=%08X",
@@ -253,7 +281,7 @@ uint32_t CAppRules::getCustomRuleLevel(const std::deque<uint32_t>& ids) const {
   if (ids.empty()) return 0;
   SpinRwLock::SharedHolder hold(m_lock);
   uint32_t level = 0;
-  for (const CAppRulePtr& rule : m_rules) {
+  for (const CAppRulePtr& rule : *m_rules) {
     if (!rule->isCustom() && !rule->isGenerated()) continue;
     if (rule->appId == ids[0]) return 1;
     for (size_t i = 1; i < ids.size(); ++i) {
@@ -273,7 +301,7 @@ void CAppRules::copyRulesFromTemplate(uint32_t fromAppId, uint32_t toAppId) {
   {
     SpinRwLock::ExclusiveHolder hold(m_lock);
     uint32_t nextId = getNextRuleId(false);
-    for (const CAppRulePtr& rule : m_rules) {
+    for (const CAppRulePtr& rule : *m_rules) {
       if (rule->appId != fromAppId) continue;
       CAppRulePtr copy(new CAppRule());
       copy->assign(rule.get(), false, false);
@@ -282,7 +310,7 @@ void CAppRules::copyRulesFromTemplate(uint32_t fromAppId, uint32_t toAppId) {
       copies.push_back(copy);
     }
     // Inserted after the walk: the copies would otherwise join the walk.
-    for (const CAppRulePtr& copy : copies) m_rules.push_back(copy);
+    for (const CAppRulePtr& copy : copies) m_rules->push_back(copy);
   }
   // Logged once the lock is free again; the lines come in the same order.
   tessel::Trace(root, 400, "vesk\tcopy app rules: total=%d", static_cast<uint32_t>(copies.size()));
@@ -292,6 +320,11 @@ void CAppRules::copyRulesFromTemplate(uint32_t fromAppId, uint32_t toAppId) {
   tessel::Trace(root, 400, "vesk\tcopy app rules from template is done.");
 }
 
+void CAppRules::visitRules(void (*visit)(void* context, const CAppRulePtr& rule), void* context) const {
+  SpinRwLock::SharedHolder hold(m_lock);
+  for (const CAppRulePtr& rule : *m_rules) visit(context, rule);
+}
+
 CAppRules::RuleDeque CAppRules::copyPacketRules() const {
   SpinRwLock::SharedHolder hold(m_lock);
   return m_packetRules;
@@ -299,7 +332,7 @@ CAppRules::RuleDeque CAppRules::copyPacketRules() const {
 
 uint32_t CAppRules::size() const {
   SpinRwLock::SharedHolder hold(m_lock);
-  return static_cast<uint32_t>(m_rules.size());
+  return static_cast<uint32_t>(m_rules->size());
 }
 
 }  // namespace solvik::vesk

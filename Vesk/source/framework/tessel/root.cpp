@@ -1,5 +1,7 @@
 #include "solvik/common/tessel/root.h"
 
+#include <mutex>
+
 namespace tessel {
 namespace {
 

@@ -11,14 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "solvik/common/oru/allocate.h"
 
 namespace oru {
+
+namespace detail {
+// The string's std::length_error and std::out_of_range, thrown out of line so that this
+// header needs no <stdexcept>.
+[[noreturn]] void throwLengthError(const char* what);
+[[noreturn]] void throwOutOfRange(const char* what);
+}  // namespace detail
 
 template <class CharT>
 class basic_string_t {
@@ -40,14 +45,14 @@ class basic_string_t {
   basic_string_t(const CharT* text, IAllocator* allocator = nullptr)
       : basic_string_t(text, text ? lengthOf(text) : 0, allocator) {}
   basic_string_t(const CharT* text, uint32_t length, IAllocator* allocator = nullptr) {
-    if (length > kLengthLimit) throw std::length_error("oru::basic_string_t constructor");
+    if (length > kLengthLimit) detail::throwLengthError("oru::basic_string_t constructor");
     initialise(text, length, allocator);
   }
   basic_string_t(view_type text, IAllocator* allocator = nullptr)
       : basic_string_t(text.data(), checkedLength(text.size()), allocator) {}
   // `count` is cut to what the source holds behind `position`.
   basic_string_t(const basic_string_t& source, uint32_t position, uint32_t count, IAllocator* allocator) {
-    if (position > source.m_size) throw std::out_of_range("oru::basic_string_t::append()");
+    if (position > source.m_size) detail::throwOutOfRange("oru::basic_string_t::append()");
     uint32_t rest = source.m_size - position;
     initialise(source.m_data + position, count < rest ? count : rest, allocator);
   }
@@ -175,9 +180,11 @@ class basic_string_t {
     if (!isInline()) Deallocate(m_allocator, m_data);
   }
 
+  // Compared as addresses: `p` may point into any other buffer.
   bool holds(const CharT* p) const noexcept {
-    std::less_equal<const CharT*> le;
-    return le(m_data, p) && le(p, m_data + m_capacity);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(m_data);
+    return begin <= at && at <= reinterpret_cast<std::uintptr_t>(m_data + m_capacity);
   }
 
   CharT* m_data;
@@ -261,7 +268,7 @@ void basic_string_t<CharT>::swap(basic_string_t& other) noexcept {
 template <class CharT>
 void basic_string_t<CharT>::reserve_extra(uint32_t n, ScopedBuffer* holder) {
   if (n <= m_capacity - m_size) return;
-  if (n >= kLengthLimit - m_size) throw std::length_error("oru::basic_string_t::reserve_extra()");
+  if (n >= kLengthLimit - m_size) detail::throwLengthError("oru::basic_string_t::reserve_extra()");
   // Twice the old capacity, capped at the limit so the doubling cannot wrap.
   uint64_t doubled = static_cast<uint64_t>(m_capacity) * 2;
   uint32_t wanted = m_size + n;
@@ -305,8 +312,8 @@ void basic_string_t<CharT>::resize(uint32_t n, CharT fill) {
 
 template <class CharT>
 void basic_string_t<CharT>::resize_extra_at(uint32_t n, uint32_t position) {
-  if (n >= kLengthLimit - m_size) throw std::length_error("oru::basic_string_t::resize_extra_at");
-  if (position > m_size) throw std::out_of_range("oru::basic_string_t::resize_extra_at");
+  if (n >= kLengthLimit - m_size) detail::throwLengthError("oru::basic_string_t::resize_extra_at");
+  if (position > m_size) detail::throwOutOfRange("oru::basic_string_t::resize_extra_at");
   reserve_extra(n, nullptr);
   std::memmove(m_data + position + n, m_data + position, (m_size - position) * sizeof(CharT));
   m_size += n;
@@ -316,9 +323,9 @@ void basic_string_t<CharT>::resize_extra_at(uint32_t n, uint32_t position) {
 template <class CharT>
 basic_string_t<CharT>& basic_string_t<CharT>::insert(uint32_t position, const CharT* text) {
   uint32_t length = text ? lengthOf(text) : 0;
-  if (length >= kLengthLimit - m_size) throw std::length_error("oru::basic_string_t::insert");
+  if (length >= kLengthLimit - m_size) detail::throwLengthError("oru::basic_string_t::insert");
   if (length == 0) return *this;
-  if (position > m_size) throw std::out_of_range("oru::basic_string_t::insert");
+  if (position > m_size) detail::throwOutOfRange("oru::basic_string_t::insert");
   if (holds(text)) {
     // Opening the gap would move or free the text being inserted.
     basic_string_t copy(text, length, m_allocator);
@@ -333,7 +340,7 @@ basic_string_t<CharT>& basic_string_t<CharT>::insert(uint32_t position, const Ch
 
 template <class CharT>
 basic_string_t<CharT>& basic_string_t<CharT>::erase_impl(uint32_t position, uint32_t count) {
-  if (position > m_size) throw std::out_of_range("oru::basic_string_t::erase_impl");
+  if (position > m_size) detail::throwOutOfRange("oru::basic_string_t::erase_impl");
   uint32_t rest = m_size - position;
   if (count >= rest) {
     m_size = position;
@@ -351,7 +358,7 @@ basic_string_t<CharT> operator+(const CharT* text, const basic_string_t<CharT>& 
   basic_string_t<CharT> result(s.allocator());
   uint32_t length = text ? basic_string_t<CharT>::lengthOf(text) : 0;
   if (length >= basic_string_t<CharT>::kLengthLimit - s.size())
-    throw std::length_error("oru::basic_string_t::reserve_extra()");
+    detail::throwLengthError("oru::basic_string_t::reserve_extra()");
   result.reserve(length + s.size());
   result.append(text, length);
   result.append(s);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "utils/windows/helpers/driver_buffers.h"
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 

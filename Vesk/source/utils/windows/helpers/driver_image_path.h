@@ -1,7 +1,7 @@
 // The file of a driver from its service registration, as a driver load names it.
 #pragma once
 
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 

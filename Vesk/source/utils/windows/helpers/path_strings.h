@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk::path_strings {
 

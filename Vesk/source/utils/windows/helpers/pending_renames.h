@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "solvik/common/oru/string.h"
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 

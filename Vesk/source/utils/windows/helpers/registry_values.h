@@ -3,7 +3,7 @@
 #pragma once
 
 #include "solvik/common/oru/string.h"
-#include "utils/windows/helpers/wide_string_helpers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 #include "vesk_platform/win32.h"
 
 namespace solvik::vesk {

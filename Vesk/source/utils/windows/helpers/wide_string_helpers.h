@@ -1,15 +1,10 @@
 // Small routines on zero-terminated UTF-16 texts shared by the path and command-line
-// code, and the owner of the wide buffers they hand out.
+// code.
 #pragma once
 
-#include <memory>
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
-
-// A zero-terminated UTF-16 text in a buffer made with array new, released with array
-// delete when its owner goes. Every routine that hands out such a buffer returns (or
-// fills) one of these, so the release is never left to a convention.
-using WideBuffer = std::unique_ptr<char16_t[]>;
 
 // -1, 0 or 1 by code-unit order; a null text orders before any other, two nulls are
 // equal.
