@@ -41,7 +41,7 @@ class Records {
   }
   uint32_t add(uint32_t parentId, const std::u16string& name, uint32_t privilegeType = 0, uint32_t id = 0) {
     cResource child;
-    child.id = id ? id : next_++;
+    child.id = id ? id : m_next++;
     child.parentId = parentId;
     child.name.assign(name.c_str());
     if (privilegeType) {
@@ -62,7 +62,7 @@ class Records {
   cResource root;
 
  private:
-  uint32_t next_ = 2;
+  uint32_t m_next = 2;
 };
 
 // One destination level: the four trust groups (the trusted one with a few privileges)

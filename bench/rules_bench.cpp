@@ -58,7 +58,7 @@ void BM_FindRuleNoLockChain(benchmark::State& state) {
   if (!rules) return state.SkipWithError("set-up failed");
   uint32_t app = 1;
   for (auto _ : state) {
-    CAppRules::SharedHold hold(*rules);
+    CAppRules::SharedHolder hold(*rules);
     for (uint32_t res = 1; res <= 8; ++res) benchmark::DoNotOptimize(rules->findRuleNoLock(app, res * 7));
     app = app % kApps + 1;
   }

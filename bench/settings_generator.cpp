@@ -61,9 +61,9 @@ void registerType(const char* name) {
 // splitmix64: the same sequence on every machine and library.
 class Random {
  public:
-  explicit Random(uint64_t seed) : state_(seed) {}
+  explicit Random(uint64_t seed) : m_state(seed) {}
   uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
@@ -71,7 +71,7 @@ class Random {
   uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
 
  private:
-  uint64_t state_;
+  uint64_t m_state;
 };
 
 void check(tessel::result_t r, const char* what) {
@@ -139,14 +139,14 @@ void buildApplications(cApplication& root, uint32_t count, std::vector<uint32_t>
 
 class ResourceBuilder {
  public:
-  explicit ResourceBuilder(cResource& root) : root_(root) {
-    root_.id = root_.parentId = kResourceRoot;
-    check(root_.name.assign(u"Root"), "resource name");
+  explicit ResourceBuilder(cResource& root) : m_root(root) {
+    m_root.id = m_root.parentId = kResourceRoot;
+    check(m_root.name.assign(u"Root"), "resource name");
   }
   // Appends a child to a parent whose vector was reserved; gives back the child.
   cResource& add(cResource& parent, const std::u16string& name, uint32_t flags, const tessel::IRecord* data) {
     cResource child;
-    child.id = nextId_++;
+    child.id = m_nextId++;
     child.parentId = parent.id;
     child.flags = flags;
     check(child.name.assign(name.c_str()), "resource name");
@@ -154,11 +154,11 @@ class ResourceBuilder {
     check(parent.appendChild(child), "resource append");
     return parent.children.back();
   }
-  cResource& root() { return root_; }
+  cResource& root() { return m_root; }
 
  private:
-  cResource& root_;
-  uint32_t nextId_ = 2;
+  cResource& m_root;
+  uint32_t m_nextId = 2;
 };
 
 // The privileges first, then the files spread over the data sub-groups in turn.

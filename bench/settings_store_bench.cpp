@@ -183,28 +183,28 @@ BENCHMARK(BM_SettingsStoreFindRuleAccessMiss)
 class WaitHistogram {
  public:
   void add(uint64_t ns) {
-    ++counts_[bucketOf(ns)];
-    ++total_;
-    if (ns > max_) max_ = ns;
+    ++m_counts[bucketOf(ns)];
+    ++m_total;
+    if (ns > m_max) m_max = ns;
   }
   void merge(const WaitHistogram& other) {
-    for (size_t b = 0; b < kBuckets; ++b) counts_[b] += other.counts_[b];
-    total_ += other.total_;
-    max_ = std::max(max_, other.max_);
+    for (size_t b = 0; b < kBuckets; ++b) m_counts[b] += other.m_counts[b];
+    m_total += other.m_total;
+    m_max = std::max(m_max, other.m_max);
   }
   // The upper edge of the bucket that holds the quantile (never below the truth).
   uint64_t quantile(double q) const {
-    if (!total_) return 0;
-    const uint64_t rank = static_cast<uint64_t>(q * static_cast<double>(total_ - 1));
+    if (!m_total) return 0;
+    const uint64_t rank = static_cast<uint64_t>(q * static_cast<double>(m_total - 1));
     uint64_t seen = 0;
     for (size_t b = 0; b < kBuckets; ++b) {
-      seen += counts_[b];
-      if (seen > rank) return std::min(upperEdge(b), max_);
+      seen += m_counts[b];
+      if (seen > rank) return std::min(upperEdge(b), m_max);
     }
-    return max_;
+    return m_max;
   }
-  uint64_t max() const { return max_; }
-  uint64_t total() const { return total_; }
+  uint64_t max() const { return m_max; }
+  uint64_t total() const { return m_total; }
 
  private:
   static constexpr unsigned kSubBits = 6;
@@ -224,9 +224,9 @@ class WaitHistogram {
     return ((kSub + sub + 1) << (e - kSubBits)) - 1;
   }
 
-  std::array<uint64_t, kBuckets> counts_{};
-  uint64_t total_ = 0;
-  uint64_t max_ = 0;
+  std::array<uint64_t, kBuckets> m_counts{};
+  uint64_t m_total = 0;
+  uint64_t m_max = 0;
 };
 
 // Readers that take the three snapshots in turn, as a decision does, timing every call.
@@ -240,42 +240,42 @@ class Readers {
     int64_t wait;  // the duration of the call that ended the window
   };
 
-  Readers(const CSolvikConfig& store, uint32_t count) : logs_(count) {
-    threads_.reserve(count);
-    for (uint32_t r = 0; r < count; ++r) threads_.emplace_back([this, &store, r] { run(store, logs_[r]); });
+  Readers(const CSolvikConfig& store, uint32_t count) : m_logs(count) {
+    m_threads.reserve(count);
+    for (uint32_t r = 0; r < count; ++r) m_threads.emplace_back([this, &store, r] { run(store, m_logs[r]); });
   }
   ~Readers() { stop(); }
   Readers(const Readers&) = delete;
   Readers& operator=(const Readers&) = delete;
 
   void stop() {
-    stop_.store(true, std::memory_order_relaxed);
-    for (std::thread& t : threads_)
+    m_stop.store(true, std::memory_order_relaxed);
+    for (std::thread& t : m_threads)
       if (t.joinable()) t.join();
   }
 
   // After stop: every reader's waits together.
   WaitHistogram waits() const {
     WaitHistogram all;
-    for (const Log& log : logs_) all.merge(log.waits);
+    for (const Log& log : m_logs) all.merge(log.waits);
     return all;
   }
   // After stop: the longest call that ended a window.
   int64_t longestSwapWait() const {
     int64_t longest = 0;
-    for (const Log& log : logs_)
+    for (const Log& log : m_logs)
       for (const Window& w : log.windows) longest = std::max(longest, w.wait);
     return longest;
   }
   // After stop: per swap seen by every reader, the intersection of their windows.
   std::vector<int64_t> holds() const {
-    size_t swaps = logs_.empty() ? 0 : logs_[0].windows.size();
-    for (const Log& log : logs_) swaps = std::min(swaps, log.windows.size());
+    size_t swaps = m_logs.empty() ? 0 : m_logs[0].windows.size();
+    for (const Log& log : m_logs) swaps = std::min(swaps, log.windows.size());
     std::vector<int64_t> out;
     for (size_t s = 0; s < swaps; ++s) {
       int64_t from = INT64_MIN;
       int64_t to = INT64_MAX;
-      for (const Log& log : logs_) {
+      for (const Log& log : m_logs) {
         from = std::max(from, log.windows[s].from);
         to = std::min(to, log.windows[s].to);
       }
@@ -294,7 +294,7 @@ class Readers {
     const void* last[3] = {};
     unsigned changed = 0;  // kinds seen new since the current swap was first seen
     int64_t previousEnd = nowNs();
-    for (unsigned kind = 0; !stop_.load(std::memory_order_relaxed); kind = (kind + 1) % 3) {
+    for (unsigned kind = 0; !m_stop.load(std::memory_order_relaxed); kind = (kind + 1) % 3) {
       const void* got = nullptr;
       const int64_t start = nowNs();
       int64_t end;
@@ -324,9 +324,9 @@ class Readers {
     }
   }
 
-  std::atomic<bool> stop_{false};
-  std::vector<Log> logs_;
-  std::vector<std::thread> threads_;
+  std::atomic<bool> m_stop{false};
+  std::vector<Log> m_logs;
+  std::vector<std::thread> m_threads;
 };
 
 void readerCounters(benchmark::State& state, const Readers& readers) {

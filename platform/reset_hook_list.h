@@ -12,22 +12,22 @@ class ResetHookList {
   using Function = void (*)();
 
   void add(Function function) {
-    std::lock_guard<std::mutex> g(lock_);
-    functions_.push_back(function);
+    std::lock_guard<std::mutex> g(m_lock);
+    m_functions.push_back(function);
   }
 
   void runAll() {
     std::vector<Function> functions;
     {
-      std::lock_guard<std::mutex> g(lock_);
-      functions = functions_;
+      std::lock_guard<std::mutex> g(m_lock);
+      functions = m_functions;
     }
     for (auto f : functions) f();
   }
 
  private:
-  std::mutex lock_;
-  std::vector<Function> functions_;
+  std::mutex m_lock;
+  std::vector<Function> m_functions;
 };
 
 }  // namespace platformsim

@@ -23,12 +23,12 @@ namespace orusim {
 template <class I>
 class Counted : public I {
  public:
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override { return --refs_; }
-  uint32_t references() const { return refs_; }
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return --m_refs; }
+  uint32_t references() const { return m_refs; }
 
  protected:
-  std::atomic<uint32_t> refs_{0};
+  std::atomic<uint32_t> m_refs{0};
 };
 
 class ServiceLocator final : public Counted<oru::IServiceLocator> {
@@ -45,10 +45,10 @@ class ServiceLocator final : public Counted<oru::IServiceLocator> {
   void reset();
 
  private:
-  mutable std::mutex lock_;
-  std::map<std::pair<oru::iid_t, uint32_t>, oru::IObject*> services_;
-  std::map<oru::iid_t, oru::result_t> failures_;
-  std::map<oru::iid_t, uint32_t> requests_;
+  mutable std::mutex m_lock;
+  std::map<std::pair<oru::iid_t, uint32_t>, oru::IObject*> m_services;
+  std::map<oru::iid_t, oru::result_t> m_failures;
+  std::map<oru::iid_t, uint32_t> m_requests;
 };
 
 class Allocator final : public Counted<oru::IAllocator> {
@@ -65,10 +65,10 @@ class Allocator final : public Counted<oru::IAllocator> {
   void reset();
 
  private:
-  mutable std::mutex lock_;
-  std::map<void*, uint32_t> live_;
-  uint64_t allocations_ = 0;
-  uint32_t failAt_ = 0;
+  mutable std::mutex m_lock;
+  std::map<void*, uint32_t> m_live;
+  uint64_t m_allocations = 0;
+  uint32_t m_failAt = 0;
 };
 
 struct TraceRecord {
@@ -104,16 +104,16 @@ class Tracer final : public Counted<oru::ITracer> {
   void reset();
 
  private:
-  mutable std::mutex lock_;
-  uint32_t maxLevel_ = 0xFFFFFFFF;
-  std::map<uint32_t, bool> disabled_;
-  bool refuseRecord_ = false;
-  bool refuseGrowth_ = false;
-  std::map<char*, std::pair<uint32_t, uint32_t>> buffers_;  // buffer -> (level, size)
-  std::vector<TraceRecord> records_;
-  std::vector<BufferRequest> requestLog_;
-  uint32_t bufferRequests_ = 0;
-  uint32_t commits_ = 0;
+  mutable std::mutex m_lock;
+  uint32_t m_maxLevel = 0xFFFFFFFF;
+  std::map<uint32_t, bool> m_disabled;
+  bool m_refuseRecord = false;
+  bool m_refuseGrowth = false;
+  std::map<char*, std::pair<uint32_t, uint32_t>> m_buffers;  // buffer -> (level, size)
+  std::vector<TraceRecord> m_records;
+  std::vector<BufferRequest> m_requestLog;
+  uint32_t m_bufferRequests = 0;
+  uint32_t m_commits = 0;
 };
 
 // A pool made by the factory. Normal pools run tasks on a real thread; a deterministic
@@ -130,22 +130,22 @@ class ThreadPool final : public Counted<oru::IThreadPool> {
   bool runOne();
   void runAll();
   size_t pending() const;
-  uint32_t tasksRun() const { return run_; }
-  const oru::ThreadPoolConfig& config() const { return config_; }
+  uint32_t tasksRun() const { return m_run; }
+  const oru::ThreadPoolConfig& config() const { return m_config; }
   void failNextAdd(oru::result_t code);
 
  private:
   void worker();
-  mutable std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<oru::IThreadPoolTask*> queue_;
-  bool deterministic_;
-  bool stopping_ = false;
-  uint32_t running_ = 0;
-  std::atomic<uint32_t> run_{0};
-  oru::result_t failAdd_ = 0;
-  oru::ThreadPoolConfig config_;
-  std::vector<std::thread> threads_;
+  mutable std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<oru::IThreadPoolTask*> m_queue;
+  bool m_deterministic;
+  bool m_stopping = false;
+  uint32_t m_running = 0;
+  std::atomic<uint32_t> m_run{0};
+  oru::result_t m_failAdd = 0;
+  oru::ThreadPoolConfig m_config;
+  std::vector<std::thread> m_threads;
 };
 
 class ThreadPoolFactory final : public Counted<oru::IThreadPoolFactory> {
@@ -160,10 +160,10 @@ class ThreadPoolFactory final : public Counted<oru::IThreadPoolFactory> {
   void reset();
 
  private:
-  mutable std::mutex lock_;
-  bool deterministic_ = false;
-  oru::result_t failCreate_ = 0;
-  std::vector<std::unique_ptr<ThreadPool>> pools_;
+  mutable std::mutex m_lock;
+  bool m_deterministic = false;
+  oru::result_t m_failCreate = 0;
+  std::vector<std::unique_ptr<ThreadPool>> m_pools;
 };
 
 ServiceLocator& locator();

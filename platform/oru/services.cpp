@@ -30,12 +30,12 @@ oru::result_t ServiceLocator::GetInterface(oru::iid_t iid, uint32_t key, void** 
   *out = nullptr;
   oru::IObject* service = nullptr;
   {
-    std::lock_guard<std::mutex> g(lock_);
-    ++requests_[iid];
-    auto f = failures_.find(iid);
-    if (f != failures_.end()) return f->second;
-    auto it = services_.find({iid, key});
-    if (it == services_.end()) return oru::eNoInterface;
+    std::lock_guard<std::mutex> g(m_lock);
+    ++m_requests[iid];
+    auto f = m_failures.find(iid);
+    if (f != m_failures.end()) return f->second;
+    auto it = m_services.find({iid, key});
+    if (it == m_services.end()) return oru::eNoInterface;
     service = it->second;
   }
   service->AddRef();
@@ -44,34 +44,34 @@ oru::result_t ServiceLocator::GetInterface(oru::iid_t iid, uint32_t key, void** 
 }
 
 void ServiceLocator::registerService(oru::iid_t iid, uint32_t key, oru::IObject* service) {
-  std::lock_guard<std::mutex> g(lock_);
-  services_[{iid, key}] = service;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_services[{iid, key}] = service;
 }
 
 void ServiceLocator::unregisterService(oru::iid_t iid, uint32_t key) {
-  std::lock_guard<std::mutex> g(lock_);
-  services_.erase({iid, key});
+  std::lock_guard<std::mutex> g(m_lock);
+  m_services.erase({iid, key});
 }
 
 void ServiceLocator::failService(oru::iid_t iid, oru::result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<std::mutex> g(m_lock);
   if (code == 0)
-    failures_.erase(iid);
+    m_failures.erase(iid);
   else
-    failures_[iid] = code;
+    m_failures[iid] = code;
 }
 
 uint32_t ServiceLocator::requests(oru::iid_t iid) const {
-  std::lock_guard<std::mutex> g(lock_);
-  auto it = requests_.find(iid);
-  return it == requests_.end() ? 0 : it->second;
+  std::lock_guard<std::mutex> g(m_lock);
+  auto it = m_requests.find(iid);
+  return it == m_requests.end() ? 0 : it->second;
 }
 
 void ServiceLocator::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  services_.clear();
-  failures_.clear();
-  requests_.clear();
+  std::lock_guard<std::mutex> g(m_lock);
+  m_services.clear();
+  m_failures.clear();
+  m_requests.clear();
 }
 
 // ---- allocator ----
@@ -79,11 +79,11 @@ void ServiceLocator::reset() {
 oru::result_t Allocator::QueryInterface(oru::iid_t iid, void** out) { return queryOwn(this, oru::IAllocator::iid, iid, out); }
 
 void* Allocator::Allocate(uint32_t bytes) {
-  std::lock_guard<std::mutex> g(lock_);
-  ++allocations_;
-  if (failAt_ && --failAt_ == 0) return nullptr;
+  std::lock_guard<std::mutex> g(m_lock);
+  ++m_allocations;
+  if (m_failAt && --m_failAt == 0) return nullptr;
   void* block = std::malloc(bytes ? bytes : 1);
-  if (block) live_[block] = bytes;
+  if (block) m_live[block] = bytes;
   return block;
 }
 
@@ -93,8 +93,8 @@ void* Allocator::Reallocate(void* block, uint32_t bytes) {
   if (!fresh) return nullptr;
   uint32_t old;
   {
-    std::lock_guard<std::mutex> g(lock_);
-    old = live_.count(block) ? live_[block] : 0;
+    std::lock_guard<std::mutex> g(m_lock);
+    old = m_live.count(block) ? m_live[block] : 0;
   }
   std::memcpy(fresh, block, old < bytes ? old : bytes);
   Free(block);
@@ -104,8 +104,8 @@ void* Allocator::Reallocate(void* block, uint32_t bytes) {
 void Allocator::Free(void* block) {
   if (!block) return;
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (!live_.erase(block)) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_live.erase(block)) {
       std::fprintf(stderr, "oru allocator: free of a block it never gave out\n");
       std::abort();
     }
@@ -114,24 +114,24 @@ void Allocator::Free(void* block) {
 }
 
 uint32_t Allocator::liveBlocks() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return static_cast<uint32_t>(live_.size());
+  std::lock_guard<std::mutex> g(m_lock);
+  return static_cast<uint32_t>(m_live.size());
 }
 
 uint64_t Allocator::allocations() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return allocations_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_allocations;
 }
 
 void Allocator::failAllocation(uint32_t nth) {
-  std::lock_guard<std::mutex> g(lock_);
-  failAt_ = nth;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failAt = nth;
 }
 
 void Allocator::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  failAt_ = 0;
-  allocations_ = 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failAt = 0;
+  m_allocations = 0;
 }
 
 // ---- tracer ----
@@ -140,17 +140,17 @@ oru::result_t Tracer::QueryInterface(oru::iid_t iid, void** out) { return queryO
 
 oru::result_t Tracer::GetRecordBuffer(uint32_t level, char** buffer, uint32_t bytes) {
   if (!buffer) return 0x80000046;
-  std::lock_guard<std::mutex> g(lock_);
-  ++bufferRequests_;
+  std::lock_guard<std::mutex> g(m_lock);
+  ++m_bufferRequests;
   // The first requests are enough for any test; long benchmark runs must not grow it.
-  const bool logged = requestLog_.size() < 4096;
-  if (logged) requestLog_.push_back({level, bytes, false});
+  const bool logged = m_requestLog.size() < 4096;
+  if (logged) m_requestLog.push_back({level, bytes, false});
   if (level == 1000 && *buffer) {
     // Growth of a held buffer, contents kept. A refused growth leaves the buffer valid.
-    auto it = buffers_.find(*buffer);
-    if (it == buffers_.end()) return 0x80000046;
-    if (refuseGrowth_) {
-      refuseGrowth_ = false;
+    auto it = m_buffers.find(*buffer);
+    if (it == m_buffers.end()) return 0x80000046;
+    if (m_refuseGrowth) {
+      m_refuseGrowth = false;
       return 0x80000041;
     }
     char* grown = static_cast<char*>(std::malloc(bytes ? bytes : 1));
@@ -160,86 +160,86 @@ oru::result_t Tracer::GetRecordBuffer(uint32_t level, char** buffer, uint32_t by
     auto info = it->second;
     info.second = bytes;
     std::free(*buffer);
-    buffers_.erase(it);
-    buffers_[grown] = info;
+    m_buffers.erase(it);
+    m_buffers[grown] = info;
     *buffer = grown;
-    if (logged) requestLog_.back().granted = true;
+    if (logged) m_requestLog.back().granted = true;
     return oru::sOk;
   }
   *buffer = nullptr;
-  if (level > maxLevel_ || (disabled_.count(level) && disabled_[level])) return 1;
-  if (refuseRecord_) {
-    refuseRecord_ = false;
+  if (level > m_maxLevel || (m_disabled.count(level) && m_disabled[level])) return 1;
+  if (m_refuseRecord) {
+    m_refuseRecord = false;
     return 0x80000041;
   }
   char* fresh = static_cast<char*>(std::malloc(bytes ? bytes : 1));
   if (!fresh) return 0x80000041;
-  buffers_[fresh] = {level, bytes};
+  m_buffers[fresh] = {level, bytes};
   *buffer = fresh;
-  if (logged) requestLog_.back().granted = true;
+  if (logged) m_requestLog.back().granted = true;
   return oru::sOk;
 }
 
 oru::result_t Tracer::Commit(char* buffer, uint32_t length) {
-  std::lock_guard<std::mutex> g(lock_);
-  auto it = buffers_.find(buffer);
-  if (it == buffers_.end()) return 0x80000046;
-  ++commits_;
+  std::lock_guard<std::mutex> g(m_lock);
+  auto it = m_buffers.find(buffer);
+  if (it == m_buffers.end()) return 0x80000046;
+  ++m_commits;
   uint32_t keep = length < it->second.second ? length : it->second.second;
-  records_.push_back({it->second.first, std::string(buffer, keep)});
+  m_records.push_back({it->second.first, std::string(buffer, keep)});
   std::free(buffer);
-  buffers_.erase(it);
+  m_buffers.erase(it);
   return oru::sOk;
 }
 
 void Tracer::setMaxLevel(uint32_t maxLevel) {
-  std::lock_guard<std::mutex> g(lock_);
-  maxLevel_ = maxLevel;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_maxLevel = maxLevel;
 }
 void Tracer::setLevelEnabled(uint32_t level, bool on) {
-  std::lock_guard<std::mutex> g(lock_);
-  disabled_[level] = !on;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_disabled[level] = !on;
 }
 void Tracer::refuseNextRecord() {
-  std::lock_guard<std::mutex> g(lock_);
-  refuseRecord_ = true;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_refuseRecord = true;
 }
 void Tracer::refuseNextGrowth() {
-  std::lock_guard<std::mutex> g(lock_);
-  refuseGrowth_ = true;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_refuseGrowth = true;
 }
 std::vector<TraceRecord> Tracer::records() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return records_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_records;
 }
 void Tracer::clearRecords() {
-  std::lock_guard<std::mutex> g(lock_);
-  records_.clear();
+  std::lock_guard<std::mutex> g(m_lock);
+  m_records.clear();
 }
 uint32_t Tracer::bufferRequests() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return bufferRequests_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_bufferRequests;
 }
 std::vector<BufferRequest> Tracer::bufferRequestLog() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return requestLog_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_requestLog;
 }
 uint32_t Tracer::commits() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return commits_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_commits;
 }
 uint32_t Tracer::outstandingBuffers() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return static_cast<uint32_t>(buffers_.size());
+  std::lock_guard<std::mutex> g(m_lock);
+  return static_cast<uint32_t>(m_buffers.size());
 }
 void Tracer::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  maxLevel_ = 0xFFFFFFFF;
-  disabled_.clear();
-  refuseRecord_ = refuseGrowth_ = false;
-  records_.clear();
-  requestLog_.clear();
-  bufferRequests_ = commits_ = 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_maxLevel = 0xFFFFFFFF;
+  m_disabled.clear();
+  m_refuseRecord = m_refuseGrowth = false;
+  m_records.clear();
+  m_requestLog.clear();
+  m_bufferRequests = m_commits = 0;
 }
 
 // ---- globals ----

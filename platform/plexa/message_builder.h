@@ -19,43 +19,43 @@ class Message {
  public:
   Message() = default;
   Message(void* data, uint32_t size, uint32_t headerOffset, uint32_t eventEnd)
-      : data_(data), size_(size), headerOffset_(headerOffset), eventEnd_(eventEnd) {}
+      : m_data(data), m_size(size), m_headerOffset(headerOffset), m_eventEnd(eventEnd) {}
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
   Message(Message&& other) noexcept { *this = std::move(other); }
   Message& operator=(Message&& other) noexcept {
     if (this != &other) {
       free();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = other.size_;
-      headerOffset_ = other.headerOffset_;
-      eventEnd_ = other.eventEnd_;
+      m_data = std::exchange(other.m_data, nullptr);
+      m_size = other.m_size;
+      m_headerOffset = other.m_headerOffset;
+      m_eventEnd = other.m_eventEnd;
     }
     return *this;
   }
   ~Message() { free(); }
 
-  void* data() const { return data_; }
-  uint32_t size() const { return size_; }
-  uint32_t headerOffset() const { return headerOffset_; }
+  void* data() const { return m_data; }
+  uint32_t size() const { return m_size; }
+  uint32_t headerOffset() const { return m_headerOffset; }
   // Offset of the first byte after the event (header offset + event size).
-  uint32_t eventEnd() const { return eventEnd_; }
+  uint32_t eventEnd() const { return m_eventEnd; }
   std::vector<uint8_t> bytes(uint32_t from = 0, uint32_t to = 0xFFFFFFFFu) const {
-    auto* p = static_cast<const uint8_t*>(data_);
-    if (to > size_) to = size_;
+    auto* p = static_cast<const uint8_t*>(m_data);
+    if (to > m_size) to = m_size;
     return p && from < to ? std::vector<uint8_t>(p + from, p + to) : std::vector<uint8_t>();
   }
   // Hands the buffer to its new owner (who frees it on the process heap).
-  void* release() { return std::exchange(data_, nullptr); }
+  void* release() { return std::exchange(m_data, nullptr); }
 
  private:
   void free() {
-    if (data_) HeapFree(GetProcessHeap(), 0, std::exchange(data_, nullptr));
+    if (m_data) HeapFree(GetProcessHeap(), 0, std::exchange(m_data, nullptr));
   }
-  void* data_ = nullptr;
-  uint32_t size_ = 0;
-  uint32_t headerOffset_ = 0;
-  uint32_t eventEnd_ = 0;
+  void* m_data = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_headerOffset = 0;
+  uint32_t m_eventEnd = 0;
 };
 
 class MessageBuilder {
@@ -63,17 +63,17 @@ class MessageBuilder {
   // Where the header starts; at least the framing (12 bytes). The bytes in between are
   // filled with 0xA5.
   MessageBuilder& headerOffset(uint32_t offset) {
-    headerOffset_ = offset < kFramingBytes ? kFramingBytes : offset;
+    m_headerOffset = offset < kFramingBytes ? kFramingBytes : offset;
     return *this;
   }
   // Every header word but the event size, which is filled in unless set below.
   MessageBuilder& header(const PlexaEventHeader& header) {
-    header_ = header;
+    m_header = header;
     return *this;
   }
   MessageBuilder& eventSize(uint32_t size) {
-    eventSize_ = size;
-    eventSizeSet_ = true;
+    m_eventSize = size;
+    m_eventSizeSet = true;
     return *this;
   }
 
@@ -95,29 +95,29 @@ class MessageBuilder {
   }
   // Bytes that follow the event inside the buffer.
   MessageBuilder& after(const std::vector<uint8_t>& value) {
-    after_ = value;
+    m_after = value;
     return *this;
   }
 
   // One buffer of exactly the message's size, from `allocate` (the process heap when
   // null). Null data when the allocation fails.
   Message build(PlexaAllocFn allocate = nullptr) const {
-    uint32_t event = uint32_t(sizeof(PlexaEventHeader) + parameters_.size());
-    uint32_t total = headerOffset_ + event + uint32_t(after_.size());
+    uint32_t event = uint32_t(sizeof(PlexaEventHeader) + m_parameters.size());
+    uint32_t total = m_headerOffset + event + uint32_t(m_after.size());
     void* buffer = allocate ? allocate(0, total) : HeapAlloc(GetProcessHeap(), 0, total);
     if (!buffer) return Message();
     auto* p = static_cast<uint8_t*>(buffer);
-    std::memset(p, 0xA5, headerOffset_);
+    std::memset(p, 0xA5, m_headerOffset);
     putWord(p, kMessageMark);
-    putWord(p + 4, headerOffset_);
+    putWord(p + 4, m_headerOffset);
     putWord(p + 8, total);
-    PlexaEventHeader h = header_;
-    h.EventSize = eventSizeSet_ ? eventSize_ : event;
-    std::memcpy(p + headerOffset_, &h, sizeof h);
-    if (!parameters_.empty())
-      std::memcpy(p + headerOffset_ + sizeof h, parameters_.data(), parameters_.size());
-    if (!after_.empty()) std::memcpy(p + headerOffset_ + event, after_.data(), after_.size());
-    return Message(buffer, total, headerOffset_, headerOffset_ + h.EventSize);
+    PlexaEventHeader h = m_header;
+    h.EventSize = m_eventSizeSet ? m_eventSize : event;
+    std::memcpy(p + m_headerOffset, &h, sizeof h);
+    if (!m_parameters.empty())
+      std::memcpy(p + m_headerOffset + sizeof h, m_parameters.data(), m_parameters.size());
+    if (!m_after.empty()) std::memcpy(p + m_headerOffset + event, m_after.data(), m_after.size());
+    return Message(buffer, total, m_headerOffset, m_headerOffset + h.EventSize);
   }
 
  private:
@@ -125,21 +125,21 @@ class MessageBuilder {
 
   MessageBuilder& raw(uint32_t id, const void* data, uint32_t bytes, uint32_t sizeWord) {
     uint32_t length = 12 + ((bytes + 3) & ~3u);
-    size_t at = parameters_.size();
-    parameters_.resize(at + length, 0);
-    putWord(&parameters_[at], sizeWord);
-    putWord(&parameters_[at + kParameterLengthOffset], length);
-    putWord(&parameters_[at + kParameterIdOffset], id);
-    if (bytes) std::memcpy(&parameters_[at + 12], data, bytes);
+    size_t at = m_parameters.size();
+    m_parameters.resize(at + length, 0);
+    putWord(&m_parameters[at], sizeWord);
+    putWord(&m_parameters[at + kParameterLengthOffset], length);
+    putWord(&m_parameters[at + kParameterIdOffset], id);
+    if (bytes) std::memcpy(&m_parameters[at + 12], data, bytes);
     return *this;
   }
 
-  uint32_t headerOffset_ = 16;
-  PlexaEventHeader header_{};
-  uint32_t eventSize_ = 0;
-  bool eventSizeSet_ = false;
-  std::vector<uint8_t> parameters_;
-  std::vector<uint8_t> after_;
+  uint32_t m_headerOffset = 16;
+  PlexaEventHeader m_header{};
+  uint32_t m_eventSize = 0;
+  bool m_eventSizeSet = false;
+  std::vector<uint8_t> m_parameters;
+  std::vector<uint8_t> m_after;
 };
 
 }  // namespace plexasim

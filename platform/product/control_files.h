@@ -41,12 +41,12 @@ class FileNameMapper final : public orusim::Counted<product::IFileNameMapper> {
   void reset();
 
  private:
-  mutable std::mutex lock_;
-  std::vector<std::u16string> kernelToUser_;
-  std::vector<std::u16string> prefixToNative_;
-  std::map<std::u16string, product::result_t> failures_;
-  product::result_t failKernelToUser_ = 0;
-  product::result_t failPrefixToNative_ = 0;
+  mutable std::mutex m_lock;
+  std::vector<std::u16string> m_kernelToUser;
+  std::vector<std::u16string> m_prefixToNative;
+  std::map<std::u16string, product::result_t> m_failures;
+  product::result_t m_failKernelToUser = 0;
+  product::result_t m_failPrefixToNative = 0;
 };
 
 // Place 3 expands for the user the calling thread acts as: that user's own variables
@@ -70,11 +70,11 @@ class EnvironmentExpander final : public orusim::Counted<product::IEnvironmentEx
   void reset();
 
  private:
-  mutable std::mutex lock_;
-  std::vector<std::u16string> calls_;
-  std::map<std::u16string, product::result_t> failures_;
-  std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> userVariables_;
-  std::function<void(const std::u16string&)> callHook_;
+  mutable std::mutex m_lock;
+  std::vector<std::u16string> m_calls;
+  std::map<std::u16string, product::result_t> m_failures;
+  std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> m_userVariables;
+  std::function<void(const std::u16string&)> m_callHook;
 };
 
 FileNameMapper& fileNameMapper();

@@ -32,34 +32,34 @@ class CallLog {
  public:
   // Counts the call; a pending failure for it is answered (and dropped) instead of 0.
   product::result_t enter(Op op) {
-    std::lock_guard<std::mutex> g(lock_);
-    ++calls_[op];
-    auto it = failures_.find(op);
-    if (it == failures_.end()) return 0;
+    std::lock_guard<std::mutex> g(m_lock);
+    ++m_calls[op];
+    auto it = m_failures.find(op);
+    if (it == m_failures.end()) return 0;
     product::result_t code = it->second;
-    failures_.erase(it);
+    m_failures.erase(it);
     return code;
   }
   void failNext(Op op, product::result_t code) {
-    std::lock_guard<std::mutex> g(lock_);
-    failures_[op] = code;
+    std::lock_guard<std::mutex> g(m_lock);
+    m_failures[op] = code;
   }
   uint32_t calls(Op op) const {
-    std::lock_guard<std::mutex> g(lock_);
-    auto it = calls_.find(op);
-    return it == calls_.end() ? 0 : it->second;
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_calls.find(op);
+    return it == m_calls.end() ? 0 : it->second;
   }
   // Forgets the counts and the pending failures.
   void clear() {
-    std::lock_guard<std::mutex> g(lock_);
-    failures_.clear();
-    calls_.clear();
+    std::lock_guard<std::mutex> g(m_lock);
+    m_failures.clear();
+    m_calls.clear();
   }
 
  private:
-  mutable std::mutex lock_;
-  std::map<Op, product::result_t> failures_;
-  std::map<Op, uint32_t> calls_;
+  mutable std::mutex m_lock;
+  std::map<Op, product::result_t> m_failures;
+  std::map<Op, uint32_t> m_calls;
 };
 
 // The fakes of one control face: the references the system holds on any of them.
@@ -78,26 +78,26 @@ class FakeObject {
   virtual ~FakeObject() { forgetReferences(); }
 
   // A reset forgets this object's references along with the object.
-  void forgetReferences() { family_.references -= refs_.exchange(0); }
+  void forgetReferences() { m_family.references -= m_refs.exchange(0); }
 
  protected:
-  explicit FakeObject(FakeFamily& family) : family_(family) {}
+  explicit FakeObject(FakeFamily& family) : m_family(family) {}
   uint32_t addReference() {
-    ++family_.references;
-    return ++refs_;
+    ++m_family.references;
+    return ++m_refs;
   }
   uint32_t releaseReference() {
-    if (refs_.load() == 0) {
-      std::fprintf(stderr, "%s: Release without a reference\n", family_.name);
+    if (m_refs.load() == 0) {
+      std::fprintf(stderr, "%s: Release without a reference\n", m_family.name);
       std::abort();
     }
-    --family_.references;
-    return --refs_;
+    --m_family.references;
+    return --m_refs;
   }
 
  private:
-  FakeFamily& family_;
-  std::atomic<uint32_t> refs_{0};
+  FakeFamily& m_family;
+  std::atomic<uint32_t> m_refs{0};
 };
 
 // A fake with the interfaces `Faces` (each an oru::IObject): one count behind all of them.

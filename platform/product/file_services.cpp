@@ -120,11 +120,11 @@ result_t FileNameMapper::QueryInterface(product::iid_t iid, void** out) {
 result_t FileNameMapper::KernelFileName2UserFileName(const char16_t* nativePath, product::TextOut* userPath) {
   std::u16string text(winsim::detail::viewOf(nativePath));
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (kernelToUser_.size() < winsim::detail::kRecordLimit) kernelToUser_.push_back(text);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_kernelToUser.size() < winsim::detail::kRecordLimit) m_kernelToUser.push_back(text);
     result_t code;
-    if (failKernelToUser_) return failKernelToUser_;
-    if (findInFailures(failures_, text, code)) return code;
+    if (m_failKernelToUser) return m_failKernelToUser;
+    if (findInFailures(m_failures, text, code)) return code;
   }
   if (!nativePath || !userPath) return kInvalidArgument;
   std::u16string user = nativeToUser(text);
@@ -137,11 +137,11 @@ result_t FileNameMapper::Place4() { return oru::eNotImplemented; }
 result_t FileNameMapper::Win32PrefixToNative(const char16_t* win32Prefix, product::TextOut* nativePrefix) {
   std::u16string text(winsim::detail::viewOf(win32Prefix));
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (prefixToNative_.size() < winsim::detail::kRecordLimit) prefixToNative_.push_back(text);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_prefixToNative.size() < winsim::detail::kRecordLimit) m_prefixToNative.push_back(text);
     result_t code;
-    if (failPrefixToNative_) return failPrefixToNative_;
-    if (findInFailures(failures_, text, code)) return code;
+    if (m_failPrefixToNative) return m_failPrefixToNative;
+    if (findInFailures(m_failures, text, code)) return code;
   }
   if (!win32Prefix || !nativePrefix) return kInvalidArgument;
   std::u16string native = prefixToNative(text);
@@ -150,40 +150,40 @@ result_t FileNameMapper::Win32PrefixToNative(const char16_t* win32Prefix, produc
 }
 
 std::vector<std::u16string> FileNameMapper::kernelToUserCalls() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return kernelToUser_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_kernelToUser;
 }
 
 std::vector<std::u16string> FileNameMapper::prefixToNativeCalls() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return prefixToNative_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_prefixToNative;
 }
 
 void FileNameMapper::failFor(const std::u16string& text, result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<std::mutex> g(m_lock);
   if (code)
-    failures_[text] = code;
+    m_failures[text] = code;
   else
-    failures_.erase(text);
+    m_failures.erase(text);
 }
 
 void FileNameMapper::failKernelToUser(result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
-  failKernelToUser_ = code;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failKernelToUser = code;
 }
 
 void FileNameMapper::failPrefixToNative(result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
-  failPrefixToNative_ = code;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failPrefixToNative = code;
 }
 
 void FileNameMapper::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  kernelToUser_.clear();
-  prefixToNative_.clear();
-  failures_.clear();
-  failKernelToUser_ = failPrefixToNative_ = 0;
-  refs_ = 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_kernelToUser.clear();
+  m_prefixToNative.clear();
+  m_failures.clear();
+  m_failKernelToUser = m_failPrefixToNative = 0;
+  m_refs = 0;
 }
 
 // ---- environment expander ----
@@ -201,17 +201,17 @@ result_t EnvironmentExpander::ExpandEnvironmentVars(const char16_t* text, produc
   std::function<void(const std::u16string&)> hook;
   std::vector<std::pair<std::u16string, std::u16string>> own;
   {
-    std::lock_guard<std::mutex> g(lock_);
-    if (calls_.size() < winsim::detail::kRecordLimit) calls_.push_back(given);
-    hook = callHook_;
-    auto user = userVariables_.find(winsim::detail::threadEffectiveUserSid());
-    if (user != userVariables_.end()) own = user->second;
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_calls.size() < winsim::detail::kRecordLimit) m_calls.push_back(given);
+    hook = m_callHook;
+    auto user = m_userVariables.find(winsim::detail::threadEffectiveUserSid());
+    if (user != m_userVariables.end()) own = user->second;
   }
   if (hook) hook(given);
   {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<std::mutex> g(m_lock);
     result_t code;
-    if (findInFailures(failures_, given, code)) return code;
+    if (findInFailures(m_failures, given, code)) return code;
   }
   if (!text || !expanded) return kInvalidArgument;
   std::u16string out = given;
@@ -220,22 +220,22 @@ result_t EnvironmentExpander::ExpandEnvironmentVars(const char16_t* text, produc
 }
 
 std::vector<std::u16string> EnvironmentExpander::calls() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return calls_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_calls;
 }
 
 void EnvironmentExpander::failFor(const std::u16string& text, result_t code) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<std::mutex> g(m_lock);
   if (code)
-    failures_[text] = code;
+    m_failures[text] = code;
   else
-    failures_.erase(text);
+    m_failures.erase(text);
 }
 
 void EnvironmentExpander::setUserVariable(const std::u16string& sid, const std::u16string& name,
                                           const std::u16string& value) {
-  std::lock_guard<std::mutex> g(lock_);
-  auto& own = userVariables_[sid];
+  std::lock_guard<std::mutex> g(m_lock);
+  auto& own = m_userVariables[sid];
   for (auto& [known, old] : own)
     if (equalNoCase(known, name)) {
       old = value;
@@ -245,17 +245,17 @@ void EnvironmentExpander::setUserVariable(const std::u16string& sid, const std::
 }
 
 void EnvironmentExpander::setCallHook(std::function<void(const std::u16string& text)> hook) {
-  std::lock_guard<std::mutex> g(lock_);
-  callHook_ = std::move(hook);
+  std::lock_guard<std::mutex> g(m_lock);
+  m_callHook = std::move(hook);
 }
 
 void EnvironmentExpander::reset() {
-  std::lock_guard<std::mutex> g(lock_);
-  calls_.clear();
-  failures_.clear();
-  userVariables_.clear();
-  callHook_ = nullptr;
-  refs_ = 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_calls.clear();
+  m_failures.clear();
+  m_userVariables.clear();
+  m_callHook = nullptr;
+  m_refs = 0;
 }
 
 FileNameMapper& fileNameMapper() {

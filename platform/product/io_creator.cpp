@@ -55,7 +55,7 @@ detail::FakeFamily& family() {
 
 class FakeIo final : public detail::Fake<product::IIo, product::IFileWhitelistStatus> {
  public:
-  explicit FakeIo(std::u16string key) : Fake(family()), key_(std::move(key)) {}
+  explicit FakeIo(std::u16string key) : Fake(family()), m_key(std::move(key)) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
     if (out && iid == product::IFileWhitelistStatus::iid) {
       if (oru::result_t code = enter(Op::kQueryFileStatus)) return code;
@@ -72,19 +72,19 @@ class FakeIo final : public detail::Fake<product::IIo, product::IFileWhitelistSt
     }
     if (!status) return kInvalidArgument;
     std::lock_guard<std::recursive_mutex> g(state().lock);
-    *status = static_cast<qxif::file_whitelist_status>(state().files[key_].status);
+    *status = static_cast<qxif::file_whitelist_status>(state().files[m_key].status);
     return 0;
   }
   oru::result_t SetStatus(qxif::file_whitelist_status status) override {
     if (oru::result_t code = enter(Op::kSetStatus)) return code;
     std::lock_guard<std::recursive_mutex> g(state().lock);
-    state().files[key_].status = static_cast<uint32_t>(status);
+    state().files[m_key].status = static_cast<uint32_t>(status);
     state().statusesSet.push_back(static_cast<uint32_t>(status));
     return 0;
   }
 
  private:
-  std::u16string key_;
+  std::u16string m_key;
 };
 
 FakeIo& ioFor(const std::u16string& key) {
@@ -97,7 +97,7 @@ FakeIo& ioFor(const std::u16string& key) {
 // The IO creator of one path, handed out by that path's module object.
 class FakeIoCreator final : public detail::Fake<product::IIoCreator> {
  public:
-  explicit FakeIoCreator(std::u16string path) : Fake(family()), path_(std::move(path)), key_(foldedPath(path_)) {}
+  explicit FakeIoCreator(std::u16string path) : Fake(family()), m_path(std::move(path)), m_key(foldedPath(m_path)) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
     return answer(iid, product::IIoCreator::iid, out);
   }
@@ -109,22 +109,22 @@ class FakeIoCreator final : public detail::Fake<product::IIoCreator> {
     if (!result && !io) result = kInvalidArgument;
     if (!result) {
       std::lock_guard<std::recursive_mutex> g(state().lock);
-      auto it = state().files.find(key_);
+      auto it = state().files.find(m_key);
       if (it == state().files.end() || !it->second.exists) result = kFileNotFound;
     }
     if (!result) {
-      FakeIo& made = ioFor(key_);
+      FakeIo& made = ioFor(m_key);
       made.AddRef();
       *io = &made;
     }
     std::lock_guard<std::recursive_mutex> g(state().lock);
-    state().createIoCalls.push_back(CreateIoCall{path_, accessMode, shareMode, disposition, fileAttributes, result});
+    state().createIoCalls.push_back(CreateIoCall{m_path, accessMode, shareMode, disposition, fileAttributes, result});
     return result;
   }
 
  private:
-  std::u16string path_;
-  std::u16string key_;
+  std::u16string m_path;
+  std::u16string m_key;
 };
 
 // Forgets the references of the old objects along with them.

@@ -71,38 +71,38 @@ oru::result_t pathCode(const std::map<std::u16string, oru::result_t>& codes, std
 
 class FakeModule final : public Fake<product::IModuleInfo> {
  public:
-  explicit FakeModule(ModuleRecord record) : record_(std::move(record)) {}
+  explicit FakeModule(ModuleRecord record) : m_record(std::move(record)) {}
   // The module is also the way to its file: the IO creator comes from the file IO fakes.
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
-    if (iid == product::kIidIoCreator) return detail::queryIoCreator(record_.path, out);
+    if (iid == product::kIidIoCreator) return detail::queryIoCreator(m_record.path, out);
     return answer(iid, 0, out);
   }
   oru::result_t GetModulePath(product::TextOut* path) override {
     if (oru::result_t code = enter(Op::kModulePath)) return code;
     if (!path) return kInvalidArgument;
-    return detail::handBack(path, record_.path);
+    return detail::handBack(path, m_record.path);
   }
   oru::result_t GetModuleSignature(product::ModuleSignature* signature) override {
     if (oru::result_t code = enter(Op::kModuleSignature)) return code;
     if (!signature) return kInvalidArgument;
     // A standing failure gives nothing; a standing success code still fills the record.
-    const oru::result_t standing = pathCode(state().pathSignatureCodes, record_.path);
+    const oru::result_t standing = pathCode(state().pathSignatureCodes, m_record.path);
     if (oru::failed(standing)) return standing;
-    signature->flags = record_.flags;
-    signature->word1 = record_.word1;
-    signature->word2 = record_.word2;
-    signature->word3 = record_.word3;
+    signature->flags = m_record.flags;
+    signature->word1 = m_record.word1;
+    signature->word2 = m_record.word2;
+    signature->word3 = m_record.word3;
     if (signature->firstName) {
-      if (oru::result_t code = detail::handBack(signature->firstName, record_.firstName)) return code;
+      if (oru::result_t code = detail::handBack(signature->firstName, m_record.firstName)) return code;
     }
     if (signature->signerName) {
-      if (oru::result_t code = detail::handBack(signature->signerName, record_.signerName)) return code;
+      if (oru::result_t code = detail::handBack(signature->signerName, m_record.signerName)) return code;
     }
     return standing;
   }
 
  private:
-  ModuleRecord record_;
+  ModuleRecord m_record;
 };
 
 FakeModule* findModule(std::u16string_view path) {
@@ -115,18 +115,18 @@ FakeModule* findModule(std::u16string_view path) {
 
 class FakeApplication final : public Fake<product::IApplication> {
  public:
-  FakeApplication(uint32_t id, std::u16string modulePath) : id_(id), modulePath_(std::move(modulePath)) {}
+  FakeApplication(uint32_t id, std::u16string modulePath) : m_id(id), m_modulePath(std::move(modulePath)) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override { return answer(iid, 0, out); }
   oru::result_t GetApplicationId(uint32_t* id) override {
     if (!id) return kInvalidArgument;
-    *id = id_;
+    *id = m_id;
     return 0;
   }
   oru::result_t GetModuleInfo(product::IModuleInfo** module) override {
     if (oru::result_t code = enter(Op::kApplicationModule)) return code;
     if (!module) return kInvalidArgument;
     *module = nullptr;
-    FakeModule* found = findModule(modulePath_);
+    FakeModule* found = findModule(m_modulePath);
     if (!found) return kNotFound;
     found->AddRef();
     *module = found;
@@ -134,20 +134,20 @@ class FakeApplication final : public Fake<product::IApplication> {
   }
 
  private:
-  uint32_t id_;
-  std::u16string modulePath_;
+  uint32_t m_id;
+  std::u16string m_modulePath;
 };
 
 class FakeEventControl final : public Fake<product::IProcessEventControl> {
  public:
-  explicit FakeEventControl(uint32_t pid) : pid_(pid) {}
+  explicit FakeEventControl(uint32_t pid) : m_pid(pid) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
     return answer(iid, product::kIidProcessEventControl, out);
   }
   // The process's token on the calling thread, through the simulated Windows' own calls.
   oru::result_t Impersonate() override {
     if (oru::result_t code = enter(Op::kImpersonate)) return code;
-    HANDLE process = OpenProcess(0x400, FALSE, pid_);
+    HANDLE process = OpenProcess(0x400, FALSE, m_pid);
     if (!process) return kAccessDenied;
     HANDLE token = nullptr;
     oru::result_t result = kUnspecified;
@@ -164,33 +164,35 @@ class FakeEventControl final : public Fake<product::IProcessEventControl> {
   }
 
  private:
-  uint32_t pid_;
+  uint32_t m_pid;
 };
 
 class FakeProcess final : public Fake<product::IProcess> {
  public:
   explicit FakeProcess(ProcessRecord record)
-      : record_(std::move(record)), application_(record_.applicationId, record_.modulePath), control_(record_.pid) {}
+      : m_record(std::move(record)),
+        m_application(m_record.applicationId, m_record.modulePath),
+        m_control(m_record.pid) {}
   oru::result_t QueryInterface(oru::iid_t iid, void** out) override {
     if (iid == product::kIidProcessEventControl) {
       if (oru::result_t code = enter(Op::kQueryEventControl)) {
         if (out) *out = nullptr;
         return code;
       }
-      return control_.QueryInterface(iid, out);
+      return m_control.QueryInterface(iid, out);
     }
     return answer(iid, 0, out);
   }
   oru::result_t GetUniqueId(uint64_t* uniqueId) override {
     if (oru::result_t code = enter(Op::kProcessUniqueId)) return code;
     if (!uniqueId) return kInvalidArgument;
-    *uniqueId = record_.uniqueId;
+    *uniqueId = m_record.uniqueId;
     return 0;
   }
   oru::result_t GetPid(uint32_t* pid) override {
     if (oru::result_t code = enter(Op::kProcessPid)) return code;
     if (!pid) return kInvalidArgument;
-    *pid = record_.pid;
+    *pid = m_record.pid;
     return 0;
   }
   oru::result_t GetApplication(product::IApplication** application) override {
@@ -199,15 +201,15 @@ class FakeProcess final : public Fake<product::IProcess> {
       return code;
     }
     if (!application) return kInvalidArgument;
-    application_.AddRef();
-    *application = &application_;
+    m_application.AddRef();
+    *application = &m_application;
     return 0;
   }
 
  private:
-  ProcessRecord record_;
-  FakeApplication application_;
-  FakeEventControl control_;
+  ProcessRecord m_record;
+  FakeApplication m_application;
+  FakeEventControl m_control;
 };
 
 class FakeMonitor final : public Fake<product::IProcessMonitor> {

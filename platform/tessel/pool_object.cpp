@@ -91,10 +91,10 @@ bool popTask(PoolRecord& record, Task& out) {
 
 class PoolObject final : public tessel::IThreadPoolObject {
  public:
-  PoolObject(std::shared_ptr<PoolRecord> record) : record_(std::move(record)) {
-    record_->object = this;
+  PoolObject(std::shared_ptr<PoolRecord> record) : m_record(std::move(record)) {
+    m_record->object = this;
     ++registry().live;
-    if (!record_->deterministic) worker_ = std::thread([this] { work(); });
+    if (!m_record->deterministic) m_worker = std::thread([this] { work(); });
   }
 
   tessel::result_t SetPropertyU32(uint32_t id, uint32_t value) override {
@@ -119,34 +119,34 @@ class PoolObject final : public tessel::IThreadPoolObject {
 
   tessel::result_t FinishCreation() override {
     if (tessel::result_t code = takeFailure(&Registry::failFinish)) return code;
-    std::lock_guard<std::mutex> g(record_->lock);
-    if (record_->finished) return kUnexpected;
-    record_->finished = true;
+    std::lock_guard<std::mutex> g(m_record->lock);
+    if (m_record->finished) return kUnexpected;
+    m_record->finished = true;
     return 0;
   }
 
   tessel::result_t Close() override {
     {
-      std::lock_guard<std::mutex> g(record_->lock);
-      record_->closing = true;
-      record_->changed.notify_all();
+      std::lock_guard<std::mutex> g(m_record->lock);
+      m_record->closing = true;
+      m_record->changed.notify_all();
     }
-    if (worker_.joinable()) {
-      if (worker_.get_id() == std::this_thread::get_id()) {
+    if (m_worker.joinable()) {
+      if (m_worker.get_id() == std::this_thread::get_id()) {
         // Closed from one of its own tasks: the worker drains the queue and ends itself.
-        worker_.detach();
-        selfClosing_ = true;
+        m_worker.detach();
+        m_selfClosing = true;
       } else {
-        worker_.join();
+        m_worker.join();
       }
     }
-    if (!selfClosing_) drain();
+    if (!m_selfClosing) drain();
     {
-      std::lock_guard<std::mutex> g(record_->lock);
-      record_->closed = true;
+      std::lock_guard<std::mutex> g(m_record->lock);
+      m_record->closed = true;
     }
     --registry().live;
-    if (!selfClosing_) delete this;
+    if (!m_selfClosing) delete this;
     return 0;
   }
 
@@ -154,23 +154,23 @@ class PoolObject final : public tessel::IThreadPoolObject {
                            uint32_t priority) override {
     if (!callback || (!data && length)) return kInvalidArgument;
     if (tessel::result_t code = takeFailure(&Registry::failAddTask)) return code;
-    std::lock_guard<std::mutex> g(record_->lock);
-    if (!record_->finished) return kNotInitialized;
-    if (record_->closing) return kUnexpected;
+    std::lock_guard<std::mutex> g(m_record->lock);
+    if (!m_record->finished) return kNotInitialized;
+    if (m_record->closing) return kUnexpected;
     auto* bytes = static_cast<const uint8_t*>(data);
-    Task task{callback, std::vector<uint8_t>(bytes, bytes + length), priority, record_->nextTaskId++};
+    Task task{callback, std::vector<uint8_t>(bytes, bytes + length), priority, m_record->nextTaskId++};
     if (taskId) *taskId = task.id;
-    record_->queue.push_back(std::move(task));
-    ++record_->tasksAdded;
-    record_->changed.notify_all();
+    m_record->queue.push_back(std::move(task));
+    ++m_record->tasksAdded;
+    m_record->changed.notify_all();
     return 0;
   }
 
   size_t runQueued() {
     size_t ran = 0;
     Task task;
-    while (popTask(*record_, task)) {
-      runTask(*record_, task);
+    while (popTask(*m_record, task)) {
+      runTask(*m_record, task);
       ++ran;
     }
     return ran;
@@ -180,21 +180,21 @@ class PoolObject final : public tessel::IThreadPoolObject {
   ~PoolObject() = default;
 
   tessel::result_t keep(PoolProperty property) {
-    std::lock_guard<std::mutex> g(record_->lock);
-    if (record_->finished) return kUnexpected;
-    record_->properties.push_back(std::move(property));
+    std::lock_guard<std::mutex> g(m_record->lock);
+    if (m_record->finished) return kUnexpected;
+    m_record->properties.push_back(std::move(property));
     return 0;
   }
 
   // Runs everything still queued and waits for tasks other threads are running.
   void drain() {
     runQueued();
-    std::unique_lock<std::mutex> g(record_->lock);
-    record_->changed.wait(g, [&] { return record_->running == 0; });
+    std::unique_lock<std::mutex> g(m_record->lock);
+    m_record->changed.wait(g, [&] { return m_record->running == 0; });
   }
 
   void work() {
-    std::shared_ptr<PoolRecord> record = record_;  // the object may go while we finish
+    std::shared_ptr<PoolRecord> record = m_record;  // the object may go while we finish
     for (;;) {
       Task task;
       {
@@ -212,12 +212,12 @@ class PoolObject final : public tessel::IThreadPoolObject {
       std::lock_guard<std::mutex> g(record->lock);
       selfClosed = record->closed;
     }
-    if (selfClosed && selfClosing_) delete this;
+    if (selfClosed && m_selfClosing) delete this;
   }
 
-  std::shared_ptr<PoolRecord> record_;
-  std::thread worker_;
-  std::atomic<bool> selfClosing_{false};
+  std::shared_ptr<PoolRecord> m_record;
+  std::thread m_worker;
+  std::atomic<bool> m_selfClosing{false};
 };
 
 tessel::result_t createPool(void** out, uint32_t iid, uint32_t pluginId) {

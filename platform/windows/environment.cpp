@@ -50,7 +50,7 @@ void resetEnvironment() {
 ResetHook environmentReset(&resetEnvironment);
 
 // Caller holds the lock.
-std::u16string expandLocked(std::u16string_view text) {
+std::u16string expandNoLock(std::u16string_view text) {
   auto& vars = env().variables;
   std::u16string out;
   size_t i = 0;
@@ -110,7 +110,7 @@ std::optional<std::u16string> get(std::u16string_view name) {
 
 std::u16string expand(std::u16string_view text) {
   std::lock_guard<std::mutex> g(env().lock);
-  return expandLocked(text);
+  return expandNoLock(text);
 }
 
 uint32_t expandCalls() {
@@ -148,7 +148,7 @@ DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size) 
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    expanded = winsim::detail::expandLocked(source);
+    expanded = winsim::detail::expandNoLock(source);
   }
   // The size counts the terminator; a short buffer gets nothing and the size it needs.
   DWORD needed = static_cast<DWORD>(expanded.size() + 1);

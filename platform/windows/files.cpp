@@ -55,7 +55,7 @@ const files::Volume* volumeAt(std::u16string_view root) {
 }
 
 // Caller holds the lock.
-DWORD attributesLocked(std::u16string_view path) {
+DWORD attributesNoLock(std::u16string_view path) {
   std::u16string p = canonical(path);
   if (p.empty()) return INVALID_FILE_ATTRIBUTES;
   auto& entries = fs().entries;
@@ -69,7 +69,7 @@ DWORD attributesLocked(std::u16string_view path) {
   return INVALID_FILE_ATTRIBUTES;
 }
 
-void addEntryLocked(std::u16string_view path, DWORD attributes) {
+void addEntryNoLock(std::u16string_view path, DWORD attributes) {
   std::u16string p = canonical(path);
   auto it = fs().entries.find(p);
   if (it != fs().entries.end())
@@ -85,8 +85,8 @@ void resetFiles() {
   f.shortNames.clear();
   for (auto* dir : {u"C:\\Windows", u"C:\\Windows\\system32", u"C:\\Windows\\system32\\drivers",
                     u"C:\\Program Files", u"C:\\ProgramData"})
-    addEntryLocked(dir, FILE_ATTRIBUTE_DIRECTORY);
-  addEntryLocked(u"C:\\Windows\\system32\\cmd.exe", FILE_ATTRIBUTE_ARCHIVE);
+    addEntryNoLock(dir, FILE_ATTRIBUTE_DIRECTORY);
+  addEntryNoLock(u"C:\\Windows\\system32\\cmd.exe", FILE_ATTRIBUTE_ARCHIVE);
   f.volumes = {files::Volume{u"C:\\", u"\\Device\\HarddiskVolume2", u"NTFS", u"System", 0x1C2B3A49}};
   f.attributeQueries.clear();
   f.failAttributesAt = 0;
@@ -120,7 +120,7 @@ bool copyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
 
 DWORD fileAttributesOf(std::u16string_view path) {
   std::lock_guard<std::mutex> g(fs().lock);
-  return attributesLocked(path);
+  return attributesNoLock(path);
 }
 
 bool setFileAttributesOf(std::u16string_view path, DWORD attributes) {
@@ -144,7 +144,7 @@ using namespace winsim::detail;
 
 void addFile(std::u16string_view path, DWORD attributes) {
   std::lock_guard<std::mutex> g(fs().lock);
-  addEntryLocked(path, attributes);
+  addEntryNoLock(path, attributes);
 }
 
 void addDirectory(std::u16string_view path) { addFile(path, FILE_ATTRIBUTE_DIRECTORY); }
@@ -249,7 +249,7 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
     SetLastError(f.failAttributesError);
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = fileName ? attributesLocked(fileName) : INVALID_FILE_ATTRIBUTES;
+  DWORD attributes = fileName ? attributesNoLock(fileName) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES) SetLastError(fileName ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
   return attributes;
 }
@@ -286,7 +286,7 @@ DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) {
       out += element;
       i = end;
     }
-    if (attributesLocked(out) == INVALID_FILE_ATTRIBUTES) {
+    if (attributesNoLock(out) == INVALID_FILE_ATTRIBUTES) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return 0;
     }

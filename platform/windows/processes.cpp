@@ -42,42 +42,42 @@ ProcessState& state() {
 
 class ProcessObject : public HandleObject {
  public:
-  ProcessObject(ProcessRecord process, DWORD access) : process_(std::move(process)), access_(access) {}
+  ProcessObject(ProcessRecord process, DWORD access) : m_process(std::move(process)), m_access(access) {}
   const char* kind() const override { return "process"; }
-  const ProcessRecord& process() const { return process_; }
-  DWORD access() const { return access_; }
+  const ProcessRecord& process() const { return m_process; }
+  DWORD access() const { return m_access; }
 
  private:
-  ProcessRecord process_;  // as it was when opened
-  DWORD access_;
+  ProcessRecord m_process;  // as it was when opened
+  DWORD m_access;
 };
 
 class TokenObject : public HandleObject {
  public:
   TokenObject(std::u16string sid, TOKEN_TYPE type, SECURITY_IMPERSONATION_LEVEL level, DWORD access)
-      : sid_(std::move(sid)), type_(type), level_(level), access_(access) {}
+      : m_sid(std::move(sid)), m_type(type), m_level(level), m_access(access) {}
   const char* kind() const override { return "token"; }
-  const std::u16string& sid() const { return sid_; }
-  TOKEN_TYPE type() const { return type_; }
-  SECURITY_IMPERSONATION_LEVEL level() const { return level_; }
-  DWORD access() const { return access_; }
+  const std::u16string& sid() const { return m_sid; }
+  TOKEN_TYPE type() const { return m_type; }
+  SECURITY_IMPERSONATION_LEVEL level() const { return m_level; }
+  DWORD access() const { return m_access; }
 
  private:
-  std::u16string sid_;
-  TOKEN_TYPE type_;
-  SECURITY_IMPERSONATION_LEVEL level_;
-  DWORD access_;
+  std::u16string m_sid;
+  TOKEN_TYPE m_type;
+  SECURITY_IMPERSONATION_LEVEL m_level;
+  DWORD m_access;
 };
 
 class SnapshotObject : public HandleObject {
  public:
-  explicit SnapshotObject(std::vector<ProcessRecord> entries) : entries_(std::move(entries)) {}
+  explicit SnapshotObject(std::vector<ProcessRecord> entries) : m_entries(std::move(entries)) {}
   const char* kind() const override { return "snapshot"; }
   // Fills the entry at `index` and moves past it; false at the end.
   bool entryAt(size_t index, PROCESSENTRY32W* out) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (index >= entries_.size()) return false;
-    const ProcessRecord& p = entries_[index];
+    std::lock_guard<std::mutex> g(m_lock);
+    if (index >= m_entries.size()) return false;
+    const ProcessRecord& p = m_entries[index];
     DWORD size = out->dwSize;
     *out = PROCESSENTRY32W{};
     out->dwSize = size;
@@ -86,18 +86,18 @@ class SnapshotObject : public HandleObject {
     out->th32ParentProcessID = p.parentPid;
     size_t n = std::min<size_t>(p.baseName.size(), MAX_PATH - 1);
     std::copy_n(p.baseName.data(), n, out->szExeFile);
-    next_ = index + 1;
+    m_next = index + 1;
     return true;
   }
   size_t next() {
-    std::lock_guard<std::mutex> g(lock_);
-    return next_;
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_next;
   }
 
  private:
-  std::mutex lock_;
-  std::vector<ProcessRecord> entries_;
-  size_t next_ = 0;
+  std::mutex m_lock;
+  std::vector<ProcessRecord> m_entries;
+  size_t m_next = 0;
 };
 
 bool findProcess(DWORD pid, ProcessRecord& out) {

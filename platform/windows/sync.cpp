@@ -24,41 +24,41 @@ HandleTable& table() {
 
 class Event : public HandleObject {
  public:
-  Event(bool manual, bool signalled) : manual_(manual), signalled_(signalled) {}
+  Event(bool manual, bool signalled) : m_manual(manual), m_signalled(signalled) {}
   const char* kind() const override { return "event"; }
   bool waitable() const override { return true; }
   bool tryAcquire() override {
-    if (!signalled_) return false;
-    if (!manual_) signalled_ = false;
+    if (!m_signalled) return false;
+    if (!m_manual) m_signalled = false;
     return true;
   }
-  void set(bool on) { signalled_ = on; }
+  void set(bool on) { m_signalled = on; }
 
  private:
-  bool manual_;
-  bool signalled_;
+  bool m_manual;
+  bool m_signalled;
 };
 
 class Semaphore : public HandleObject {
  public:
-  Semaphore(LONG count, LONG maximum) : count_(count), maximum_(maximum) {}
+  Semaphore(LONG count, LONG maximum) : m_count(count), m_maximum(maximum) {}
   const char* kind() const override { return "semaphore"; }
   bool waitable() const override { return true; }
   bool tryAcquire() override {
-    if (count_ <= 0) return false;
-    --count_;
+    if (m_count <= 0) return false;
+    --m_count;
     return true;
   }
   bool release(LONG n, LONG* previous) {
-    if (n <= 0 || count_ + n > maximum_) return false;
-    if (previous) *previous = count_;
-    count_ += n;
+    if (n <= 0 || m_count + n > m_maximum) return false;
+    if (previous) *previous = m_count;
+    m_count += n;
     return true;
   }
 
  private:
-  LONG count_;
-  LONG maximum_;
+  LONG m_count;
+  LONG m_maximum;
 };
 
 }  // namespace

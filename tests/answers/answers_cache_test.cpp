@@ -17,11 +17,11 @@ class AnswersCacheTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    start = winsim::systemTime();
+    m_start = winsim::systemTime();
   }
   void TearDown() override {
 #if VESK_CHECKED_BUILD
-    EXPECT_EQ(solvik::lockNestingReports(), nestingReports);
+    EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports);
 #endif
     VeskTest::TearDown();
   }
@@ -29,21 +29,21 @@ class AnswersCacheTest : public vesktest::VeskTest {
   // The answer, or 0xDEAD when there is none (the out value must stay untouched then).
   uint32_t lookup(uint32_t pid, uint32_t res, int32_t action) {
     uint32_t answer = 0xDEAD;
-    bool found = cache.getAnswer(pid, res, answer, action);
+    bool found = m_cache.getAnswer(pid, res, answer, action);
     EXPECT_EQ(found, answer != 0xDEAD);
     return answer;
   }
-  void at(uint64_t ticksAfterStart) { winsim::setSystemTime(start + ticksAfterStart); }
+  void at(uint64_t ticksAfterStart) { winsim::setSystemTime(m_start + ticksAfterStart); }
 
-  AnswersCache cache;
-  uint64_t start = 0;
+  AnswersCache m_cache;
+  uint64_t m_start = 0;
 #if VESK_CHECKED_BUILD
-  uint32_t nestingReports = solvik::lockNestingReports();
+  uint32_t m_nestingReports = solvik::lockNestingReports();
 #endif
 };
 
 TEST_F(AnswersCacheTest, AddLogsItsLineAndStoresTheAnswerUnchanged) {
-  cache.addAnswer(1200, 77, 0x80000004, 3, 0);
+  m_cache.addAnswer(1200, 77, 0x80000004, 3, 0);
   EXPECT_EQ(traceTexts(400),
             std::vector<std::string>{"vesk\tadd answer: pid=1200, res=77, answer=80000004, timeout=0, action=3"});
   tesselsim::clearTrace();
@@ -60,7 +60,7 @@ class AnswersExpiryTest : public AnswersCacheTest, public ::testing::WithParamIn
 
 TEST_P(AnswersExpiryTest, LiveAtTheExpiryExpiredOneTickLater) {
   const uint64_t span = uint64_t(GetParam().timeoutMs) * kTicksPerMs;
-  cache.addAnswer(10, 20, 2, 0, GetParam().timeoutMs);
+  m_cache.addAnswer(10, 20, 2, 0, GetParam().timeoutMs);
   tesselsim::clearTrace();
   EXPECT_EQ(lookup(10, 20, 0), 2u);
   at(span / 2);
@@ -75,7 +75,7 @@ TEST_P(AnswersExpiryTest, LiveAtTheExpiryExpiredOneTickLater) {
   EXPECT_TRUE(traceTexts(350).empty()) << "an expired entry is found, not missing";
 
   // The expired entry stays until the next answer for its key replaces it.
-  cache.addAnswer(10, 20, 4, 0, GetParam().timeoutMs);
+  m_cache.addAnswer(10, 20, 4, 0, GetParam().timeoutMs);
   EXPECT_EQ(lookup(10, 20, 0), 4u);
   at(span + 1 + span + 1);
   EXPECT_EQ(lookup(10, 20, 0), 0xDEADu);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Timeouts, AnswersExpiryTest,
                          [](const auto& info) { return "T" + std::to_string(info.param.timeoutMs); });
 
 TEST_F(AnswersCacheTest, TimeOutZeroNeverExpires) {
-  cache.addAnswer(10, 20, 2, 0, 0);
+  m_cache.addAnswer(10, 20, 2, 0, 0);
   winsim::advanceClock(1000ull * 60 * 60 * 24 * 365 * 200);  // two centuries
   EXPECT_EQ(lookup(10, 20, 0), 2u);
   winsim::setSystemTime(~uint64_t(0));
@@ -97,7 +97,7 @@ TEST_F(AnswersCacheTest, TimeOutZeroNeverExpires) {
 
 TEST_F(AnswersCacheTest, ExpiryIsTakenWhenTheAnswerIsAdded) {
   winsim::advanceClock(5000);
-  cache.addAnswer(10, 20, 2, 0, 1000);
+  m_cache.addAnswer(10, 20, 2, 0, 1000);
   at(5000 * kTicksPerMs + 1000 * kTicksPerMs);
   EXPECT_EQ(lookup(10, 20, 0), 2u);
   at(5000 * kTicksPerMs + 1000 * kTicksPerMs + 1);
@@ -106,27 +106,27 @@ TEST_F(AnswersCacheTest, ExpiryIsTakenWhenTheAnswerIsAdded) {
 
 TEST_F(AnswersCacheTest, ATimeOutPastTheEndOfTheClockIsNotNever) {
   winsim::setSystemTime(~uint64_t(0) - 5);
-  start = winsim::systemTime();
-  cache.addAnswer(10, 20, 2, 0, 1);
+  m_start = winsim::systemTime();
+  m_cache.addAnswer(10, 20, 2, 0, 1);
   EXPECT_EQ(lookup(10, 20, 0), 2u);
   at(5);
   EXPECT_EQ(lookup(10, 20, 0), 0xDEADu) << "the sum is capped just below the never value";
 }
 
 TEST_F(AnswersCacheTest, AReplacedEntryTakesTheNewExpiry) {
-  cache.addAnswer(10, 20, 2, 0, 1000);
-  cache.addAnswer(10, 20, 4, 0, 0);
+  m_cache.addAnswer(10, 20, 2, 0, 1000);
+  m_cache.addAnswer(10, 20, 4, 0, 0);
   at(1000 * kTicksPerMs + 1);
   EXPECT_EQ(lookup(10, 20, 0), 4u);
-  cache.addAnswer(10, 20, 2, 0, 1000);
+  m_cache.addAnswer(10, 20, 2, 0, 1000);
   at(2 * 1000 * kTicksPerMs + 2);
   EXPECT_EQ(lookup(10, 20, 0), 0xDEADu);
 }
 
 TEST_F(AnswersCacheTest, MissesLogWhatWasNotFound) {
-  cache.addAnswer(10, 20, 2, 4, 0);
-  cache.addAnswer(10, 20, 4, -1, 0);
-  cache.addAnswer(10, 21, 8, 4, 0);
+  m_cache.addAnswer(10, 20, 2, 4, 0);
+  m_cache.addAnswer(10, 20, 4, -1, 0);
+  m_cache.addAnswer(10, 21, 8, 4, 0);
   tesselsim::clearTrace();
   EXPECT_EQ(lookup(10, 20, 4), 2u);
   EXPECT_EQ(lookup(10, 20, -1), 4u) << "two actions on one pair keep separate answers";
@@ -153,24 +153,24 @@ TEST_F(AnswersCacheTest, MissesLogWhatWasNotFound) {
 }
 
 TEST_F(AnswersCacheTest, EraseRemovesOneProcessOnly) {
-  cache.addAnswer(10, 20, 2, 0, 0);
-  cache.addAnswer(10, 21, 2, 1, 0);
-  cache.addAnswer(11, 20, 4, 0, 0);
+  m_cache.addAnswer(10, 20, 2, 0, 0);
+  m_cache.addAnswer(10, 21, 2, 1, 0);
+  m_cache.addAnswer(11, 20, 4, 0, 0);
   tesselsim::clearTrace();
 
-  cache.eraseAnswers(12);
+  m_cache.eraseAnswers(12);
   EXPECT_EQ(traceTexts(350), std::vector<std::string>{"vesk\tfailed to erase answers for pid=12, not found."});
   EXPECT_EQ(lookup(10, 20, 0), 2u) << "erasing an unknown pid changes nothing";
 
   tesselsim::clearTrace();
-  cache.eraseAnswers(10);
+  m_cache.eraseAnswers(10);
   EXPECT_EQ(traceTexts(400), std::vector<std::string>{"vesk\terase answers for pid=10."});
   EXPECT_EQ(lookup(10, 20, 0), 0xDEADu);
   EXPECT_EQ(lookup(10, 21, 1), 0xDEADu);
   EXPECT_EQ(lookup(11, 20, 0), 4u);
 
   tesselsim::clearTrace();
-  cache.eraseAnswers(10);
+  m_cache.eraseAnswers(10);
   EXPECT_EQ(traceTexts(350), std::vector<std::string>{"vesk\tfailed to erase answers for pid=10, not found."});
 }
 
@@ -186,12 +186,12 @@ TEST_F(AnswersCacheTest, ConcurrentReadersAndWriters) {
       for (int i = 0; i < kRounds; ++i) {
         uint32_t pid = 100 + (i % 7);
         if (t == 0) {
-          cache.addAnswer(pid, i % 5, pid * 16 + (i % 5), i % 3, (i & 1) ? 0 : 1000);
+          m_cache.addAnswer(pid, i % 5, pid * 16 + (i % 5), i % 3, (i & 1) ? 0 : 1000);
         } else if (t == 1) {
-          if (i % 50 == 0) cache.eraseAnswers(pid);
+          if (i % 50 == 0) m_cache.eraseAnswers(pid);
         } else {
           uint32_t answer = 0;
-          if (cache.getAnswer(pid, i % 5, answer, i % 3) && answer != pid * 16 + (i % 5)) wrong = true;
+          if (m_cache.getAnswer(pid, i % 5, answer, i % 3) && answer != pid * 16 + (i % 5)) wrong = true;
         }
       }
     });

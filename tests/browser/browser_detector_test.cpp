@@ -137,16 +137,16 @@ class DefaultBrowser : public Browser {
  protected:
   void SetUp() override {
     Browser::SetUp();
-    detector_ = std::make_unique<BrowserDetector>();
+    m_detector = std::make_unique<BrowserDetector>();
     registry::setString(kOpenCommand, u"", kFirefoxCommand);
   }
   void TearDown() override {
-    detector_.reset();
+    m_detector.reset();
     Browser::TearDown();
   }
   std::u16string defaultBrowser(bool* found = nullptr) {
     oru::wstring_t out(u"stale");
-    bool answer = detector_->getDefaultBrowser(out);
+    bool answer = m_detector->getDefaultBrowser(out);
     if (found) *found = answer;
     EXPECT_EQ(answer, !out.empty());
     expectNoOpenKeys();
@@ -159,7 +159,7 @@ class DefaultBrowser : public Browser {
       if (open.parent == HKEY_CLASSES_ROOT) out.push_back(open.subKey);
     return out;
   }
-  std::unique_ptr<BrowserDetector> detector_;
+  std::unique_ptr<BrowserDetector> m_detector;
 };
 
 TEST_F(DefaultBrowser, WithoutAnHttpShellVerbTheOpenCommandIsUsed) {
@@ -242,7 +242,7 @@ TEST_F(DefaultBrowser, RegistryFailuresAnswerFalseAndCloseWhatWasOpened) {
     SCOPED_TRACE(c.name);
     registry::setString(kOpenCommand, u"", kFirefoxCommand);
     // A fresh detector each time: nothing cached.
-    detector_ = std::make_unique<BrowserDetector>();
+    m_detector = std::make_unique<BrowserDetector>();
     c.arrange();
     bool found = true;
     EXPECT_EQ(defaultBrowser(&found), u"");
@@ -279,7 +279,7 @@ TEST_F(IsBrowserTest, Answers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(narrow(c.image));
     tesselsim::clearTrace();
-    EXPECT_EQ(IsBrowser(oru::wstring_t(c.image), *detector_), c.browser);
+    EXPECT_EQ(IsBrowser(oru::wstring_t(c.image), *m_detector), c.browser);
     std::vector<std::string> lines{"vesk\tIsBrowser: " + narrow(c.image)};
     if (c.closing) lines.push_back(c.closing);
     EXPECT_EQ(traceTexts(400), lines);
@@ -289,8 +289,8 @@ TEST_F(IsBrowserTest, Answers) {
 
 TEST_F(IsBrowserTest, WithoutADefaultBrowserTheListStillAnswers) {
   registry::deleteKey(u"HKCR\\HTTP");
-  EXPECT_TRUE(IsBrowser(oru::wstring_t(u"c:\\program files (x86)\\internet explorer\\iexplore.exe"), *detector_));
-  EXPECT_FALSE(IsBrowser(oru::wstring_t(u"c:\\program files\\mozilla firefox\\firefox.exe"), *detector_));
+  EXPECT_TRUE(IsBrowser(oru::wstring_t(u"c:\\program files (x86)\\internet explorer\\iexplore.exe"), *m_detector));
+  EXPECT_FALSE(IsBrowser(oru::wstring_t(u"c:\\program files\\mozilla firefox\\firefox.exe"), *m_detector));
   expectNoOpenKeys();
 }
 
@@ -325,7 +325,7 @@ TEST_F(IsBrowserTest, StressWhileTheCommandChanges) {
     for (int i = 0; i < kPairReads; ++i) {
       std::u16string command;
       oru::wstring_t path;
-      detector_->cachedPair(command, path);
+      m_detector->cachedPair(command, path);
       bool together = (command.empty() && path.empty()) || (command == commandA && text(path) == pathA) ||
                       (command == commandB && text(path) == pathB);
       if (!together) ++badPairs;
@@ -337,10 +337,10 @@ TEST_F(IsBrowserTest, StressWhileTheCommandChanges) {
       if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kAsks; ++i) {
         oru::wstring_t out;
-        detector_->getDefaultBrowser(out);
+        m_detector->getDefaultBrowser(out);
         std::u16string got = text(out);
         if (got != pathA && got != pathB) ++wrong;
-        IsBrowser(image, *detector_);
+        IsBrowser(image, *m_detector);
       }
     });
   }

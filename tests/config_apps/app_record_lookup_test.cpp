@@ -21,15 +21,15 @@ class AppRecordLookupTest : public vesktest::AppRecordsTest {
  protected:
   void SetUp() override {
     AppRecordsTest::SetUp();
-    vesktest::buildAppSkeleton(tree_);
+    vesktest::buildAppSkeleton(m_tree);
   }
   void TearDown() override {
-    owned_.reset();  // back to the root heap before it is counted
+    m_owned.reset();  // back to the root heap before it is counted
     AppRecordsTest::TearDown();
   }
   uint32_t idOrZero(const cApplication* r) const { return r ? r->id : 0; }
-  std::unique_ptr<cApplication> owned_ = std::make_unique<cApplication>();
-  cApplication& tree_ = *owned_;
+  std::unique_ptr<cApplication> m_owned = std::make_unique<cApplication>();
+  cApplication& m_tree = *m_owned;
 };
 
 struct NameCase {
@@ -43,7 +43,7 @@ struct NameCase {
 
 TEST_F(AppRecordLookupTest, FindByName) {
   // An application record with a child group, and two nested groups of one name.
-  AppRecordTreeBuilder b(tree_, u"Applications");
+  AppRecordTreeBuilder b(m_tree, u"Applications");
   b.app(60, S::kUntrusted, u"C:\\holder.exe").group(0x80000061, 60, u"Below an application");
   b.group(0x80000050, S::kHigh, u"Dup").group(0x80000051, 0x80000050, u"Dup");
   const NameCase cases[] = {
@@ -62,7 +62,7 @@ TEST_F(AppRecordLookupTest, FindByName) {
       {"twice, the first excluded", S::kRoot, u"C:\\Windows\\explorer.exe", false, S::kExplorer, S::kChain},
   };
   for (const NameCase& c : cases) {
-    cApplication* start = cApplication::findById(tree_, c.start);
+    cApplication* start = cApplication::findById(m_tree, c.start);
     ASSERT_NE(start, nullptr) << c.what;
     EXPECT_EQ(idOrZero(cApplication::findByName(*start, c.name, c.groupsOnly, c.excluded)), c.found) << c.what;
   }
@@ -75,7 +75,7 @@ struct LevelCase {
 };
 
 TEST_F(AppRecordLookupTest, TrustLevelOfApplications) {
-  AppRecordTreeBuilder b(tree_, u"Applications");
+  AppRecordTreeBuilder b(m_tree, u"Applications");
   b.app(61, S::kRoot, u"C:\\top.exe").group(0x80000062, S::kRoot, u"Other").app(62, 0x80000062, u"C:\\other.exe");
   const LevelCase cases[] = {
       {"below a trust group", S::kTool, 2},
@@ -90,26 +90,26 @@ TEST_F(AppRecordLookupTest, TrustLevelOfApplications) {
       {"right below the root", 61, -1},
       {"absent", 4711, -1},
   };
-  for (const LevelCase& c : cases) EXPECT_EQ(getTrustGroupLevel(tree_, c.id), c.level) << c.what;
+  for (const LevelCase& c : cases) EXPECT_EQ(getTrustGroupLevel(m_tree, c.id), c.level) << c.what;
 }
 
 TEST_F(AppRecordLookupTest, WalkEndsOnParentCyclesAndMissingParents) {
   // Parent ids that say otherwise than the nesting: 70 -> 0x80000071 -> 0x80000072 ->
   // 0x80000071 again; 73 names a parent no record has; 74 names parent 0.
-  AppRecordTreeBuilder b(tree_, u"Applications");
+  AppRecordTreeBuilder b(m_tree, u"Applications");
   b.group(0x80000071, S::kRoot, u"Cycle A").group(0x80000072, S::kRoot, u"Cycle B");
   b.app(70, S::kRoot, u"C:\\cycle.exe").app(73, S::kRoot, u"C:\\lost.exe").app(74, S::kRoot, u"C:\\zero.exe");
-  cApplication::findById(tree_, 0x80000071)->parentId = 0x80000072;
-  cApplication::findById(tree_, 0x80000072)->parentId = 0x80000071;
-  cApplication::findById(tree_, 70)->parentId = 0x80000071;
-  cApplication::findById(tree_, 73)->parentId = 0x80000999;
-  cApplication::findById(tree_, 74)->parentId = 0;
-  EXPECT_EQ(getTrustGroupLevel(tree_, 70), -1);
-  EXPECT_EQ(getTrustGroupLevel(tree_, 73), -1);
-  EXPECT_EQ(getTrustGroupLevel(tree_, 74), -1);
+  cApplication::findById(m_tree, 0x80000071)->parentId = 0x80000072;
+  cApplication::findById(m_tree, 0x80000072)->parentId = 0x80000071;
+  cApplication::findById(m_tree, 70)->parentId = 0x80000071;
+  cApplication::findById(m_tree, 73)->parentId = 0x80000999;
+  cApplication::findById(m_tree, 74)->parentId = 0;
+  EXPECT_EQ(getTrustGroupLevel(m_tree, 70), -1);
+  EXPECT_EQ(getTrustGroupLevel(m_tree, 73), -1);
+  EXPECT_EQ(getTrustGroupLevel(m_tree, 74), -1);
   // A record that is its own parent, below the root.
-  cApplication::findById(tree_, 0x80000072)->parentId = 0x80000072;
-  EXPECT_EQ(getTrustGroupLevel(tree_, 70), -1);
+  cApplication::findById(m_tree, 0x80000072)->parentId = 0x80000072;
+  EXPECT_EQ(getTrustGroupLevel(m_tree, 70), -1);
 }
 
 TEST_F(AppRecordLookupTest, OnlyTheFirstGroupOfATrustNameCounts) {
@@ -129,7 +129,7 @@ TEST_F(AppRecordLookupTest, OnlyTheFirstGroupOfATrustNameCounts) {
 }
 
 TEST_F(AppRecordLookupTest, StartRecordCountsWhenItIsATrustGroup) {
-  const cApplication* high = cApplication::findById(tree_, S::kHigh);
+  const cApplication* high = cApplication::findById(m_tree, S::kHigh);
   ASSERT_NE(high, nullptr);
   EXPECT_EQ(getTrustGroupLevel(*high, S::kTool), 2);
   // An application record as the start: no trust group, even with one below.
@@ -152,7 +152,7 @@ std::vector<uint32_t> walk(cApplicationTreeIterator& it) {
 }
 
 TEST_F(AppRecordLookupTest, IteratorWalksInPreOrderBelowTheStart) {
-  cApplicationTreeIterator all(tree_);
+  cApplicationTreeIterator all(m_tree);
   std::vector<uint32_t> expected(S::preOrder().begin() + 1, S::preOrder().end());
   EXPECT_EQ(walk(all), expected);
   EXPECT_EQ(all.next(), nullptr);
@@ -165,7 +165,7 @@ TEST_F(AppRecordLookupTest, IteratorWalksInPreOrderBelowTheStart) {
   EXPECT_EQ(walk(it), (std::vector<uint32_t>{0x8000000A, 1, 2, 0x8000000B}));
   EXPECT_EQ(it.next(), nullptr);
 
-  cApplicationTreeIterator leaf(*cApplication::findById(tree_, S::kDropper));
+  cApplicationTreeIterator leaf(*cApplication::findById(m_tree, S::kDropper));
   EXPECT_EQ(leaf.next(), nullptr);
   EXPECT_EQ(leaf.next(), nullptr);
 }

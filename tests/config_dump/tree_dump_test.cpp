@@ -58,13 +58,13 @@ class TreeDumpTest : public vesktest::VeskTest {
     vesktest::registerAppRecordTypes();
     vesktest::registerResourceRecordTypes();
 #if VESK_CHECKED_BUILD
-    nestingReports_ = solvik::lockNestingReports();
+    m_nestingReports = solvik::lockNestingReports();
 #endif
   }
 
   void TearDown() override {
 #if VESK_CHECKED_BUILD
-    EXPECT_EQ(solvik::lockNestingReports(), nestingReports_) << "a spin lock was taken twice on one thread";
+    EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports) << "a spin lock was taken twice on one thread";
 #endif
     EXPECT_EQ(CTreeBase<CApplication>::liveNodes(), 0) << "application tree nodes left";
     EXPECT_EQ(CTreeBase<CResource>::liveNodes(), 0) << "resource tree nodes left";
@@ -212,7 +212,7 @@ class TreeDumpTest : public vesktest::VeskTest {
   }
 
  private:
-  uint32_t nestingReports_ = 0;
+  uint32_t m_nestingReports = 0;
 };
 
 // ---- the golden texts ----

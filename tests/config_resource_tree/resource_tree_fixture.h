@@ -33,13 +33,13 @@ class ResourceTreeTest : public vesktest::VeskTest {
     VeskTest::SetUp();
     vesktest::registerResourceRecordTypes();
 #if VESK_CHECKED_BUILD
-    nestingReports_ = solvik::lockNestingReports();
+    m_nestingReports = solvik::lockNestingReports();
 #endif
   }
 
   void TearDown() override {
 #if VESK_CHECKED_BUILD
-    EXPECT_EQ(solvik::lockNestingReports(), nestingReports_) << "a spin lock was taken twice on one thread";
+    EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports) << "a spin lock was taken twice on one thread";
 #endif
     EXPECT_EQ(solvik::vesk::CTreeBase<CResource>::liveNodes(), 0) << "tree nodes left";
     EXPECT_EQ(tesselsim::heapLiveBlocks(), 0u) << "root heap blocks left";
@@ -73,7 +73,7 @@ class ResourceTreeTest : public vesktest::VeskTest {
   }
 
  private:
-  uint32_t nestingReports_ = 0;
+  uint32_t m_nestingReports = 0;
 };
 
 }  // namespace restreetest

@@ -278,8 +278,8 @@ class ResourceSearchTest : public ResourceTreeTest {
   //        shared(17, file) } ; "Grüppe"(18) under F
   void SetUp() override {
     ResourceTreeTest::SetUp();
-    b_ = std::make_unique<ResourceRecordBuilder>();
-    ResourceRecordBuilder& b = *b_;
+    m_b = std::make_unique<ResourceRecordBuilder>();
+    ResourceRecordBuilder& b = *m_b;
     b.addGroup(1, u"A", 0x20, 10);
     b.addGroup(10, u"B", 0x20, 11);
     b.addGroup(11, u"C", 0x20, 12);
@@ -289,19 +289,19 @@ class ResourceSearchTest : public ResourceTreeTest {
     b.addGroup(1, u"F", 0x20, 16);
     b.addFile(1, u"shared", u"C:\\n.exe", 2, 0, 0x22, 17);
     b.addGroup(16, u"Gr\u00fcppe", 0x20, 18);
-    tree_ = load(b.root());
+    m_tree = load(b.root());
   }
   void TearDown() override {
-    tree_.reset();
-    b_.reset();
+    m_tree.reset();
+    m_b.reset();
     ResourceTreeTest::TearDown();
   }
   uint32_t byName(const char16_t* name, bool direct, uint32_t startId) const {
-    return idOf(*tree_, tree_->findByName(name, direct, startId ? at(*tree_, startId) : Iterator()));
+    return idOf(*m_tree, m_tree->findByName(name, direct, startId ? at(*m_tree, startId) : Iterator()));
   }
 
-  std::unique_ptr<ResourceRecordBuilder> b_;
-  std::unique_ptr<CResourceTree> tree_;
+  std::unique_ptr<ResourceRecordBuilder> m_b;
+  std::unique_ptr<CResourceTree> m_tree;
 };
 
 TEST_F(ResourceSearchTest, FindByNameCases) {
@@ -332,14 +332,14 @@ TEST_F(ResourceSearchTest, FindByNameCases) {
 }
 
 TEST_F(ResourceSearchTest, CachedNameLookupFindsGroupsAndMembersCaseSensitively) {
-  EXPECT_EQ(idOf(tree_->findByName(u"C")), 12u);
+  EXPECT_EQ(idOf(m_tree->findByName(u"C")), 12u);
   // Members too: one of the two of that name, in the key's order.
-  const uint32_t shared = idOf(tree_->findByName(u"shared"));
+  const uint32_t shared = idOf(m_tree->findByName(u"shared"));
   EXPECT_TRUE(shared == 13 || shared == 17) << shared;
-  EXPECT_EQ(idOf(tree_->findByName(u"Gr\u00fcppe")), 18u);
-  EXPECT_FALSE(tree_->findByName(u"c"));
-  EXPECT_FALSE(tree_->findByName(u"GR\u00dcPPE"));
-  EXPECT_FALSE(tree_->findByName(u"missing"));
+  EXPECT_EQ(idOf(m_tree->findByName(u"Gr\u00fcppe")), 18u);
+  EXPECT_FALSE(m_tree->findByName(u"c"));
+  EXPECT_FALSE(m_tree->findByName(u"GR\u00dcPPE"));
+  EXPECT_FALSE(m_tree->findByName(u"missing"));
 }
 
 // No memory for the name's conversion is a failure of the search, never "not found":
@@ -355,9 +355,9 @@ TEST_F(ResourceSearchTest, NameConversionWithoutMemoryThrows) {
   } cases[] = {
       {"walk, pointer form", Heap::Process, [&] { return byName(kLong, false, 0); }},
       {"walk, view form", Heap::Process,
-       [&] { return idOf(*tree_, tree_->findByName(std::u16string_view(kLong), false, Iterator())); }},
-      {"cached, key", Heap::Root, [&] { return idOf(tree_->findByName(kLong)); }},
-      {"cached, UTF-8 bytes", Heap::Process, [&] { return idOf(tree_->findByName(kLong)); }},
+       [&] { return idOf(*m_tree, m_tree->findByName(std::u16string_view(kLong), false, Iterator())); }},
+      {"cached, key", Heap::Root, [&] { return idOf(m_tree->findByName(kLong)); }},
+      {"cached, UTF-8 bytes", Heap::Process, [&] { return idOf(m_tree->findByName(kLong)); }},
   };
   for (const Case& c : cases) {
     if (c.heap == Heap::Root)
@@ -402,8 +402,8 @@ TEST_F(ResourceSearchTest, FindByDataCases) {
       {nullptr, false, true, 1, 0, "no probe"},
   };
   for (const Case& c : cases) {
-    Iterator start = c.start ? at(*tree_, c.start) : Iterator();
-    EXPECT_EQ(idOf(*tree_, tree_->findByData(c.probe, c.byName, c.recursive, start)), c.expected) << c.what;
+    Iterator start = c.start ? at(*m_tree, c.start) : Iterator();
+    EXPECT_EQ(idOf(*m_tree, m_tree->findByData(c.probe, c.byName, c.recursive, start)), c.expected) << c.what;
   }
 }
 

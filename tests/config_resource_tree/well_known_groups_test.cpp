@@ -36,10 +36,10 @@ class WellKnownGroupsTest : public ResourceTreeTest {
  protected:
   void SetUp() override {
     ResourceTreeTest::SetUp();
-    b_ = std::make_unique<ResourceRecordBuilder>();
-    ResourceRecordBuilder& b = *b_;
-    ids_ = vesktest::buildSkeleton(b);
-    const uint32_t pc = ids_.processContainers;
+    m_b = std::make_unique<ResourceRecordBuilder>();
+    ResourceRecordBuilder& b = *m_b;
+    m_ids = vesktest::buildSkeleton(b);
+    const uint32_t pc = m_ids.processContainers;
     b.addPrivilege(pc, u"Container 3", 3, 0x20, 100);
     b.addPrivilege(100, u"Dest container 4", 4, 0x20, 110);
     b.addGroup(110, u"QXDestAppTrusted", 0x20, 111);
@@ -54,76 +54,76 @@ class WellKnownGroupsTest : public ResourceTreeTest {
     b.addPrivilege(121, u"no dest 2", 2, 0x20, 122);
     b.addGroup(100, u"QXCriticalPrivilege", 0x20, 130);
     b.addPrivilege(130, u"critical 1", 1, 0x20, 131);
-    b.addPrivilege(ids_.destTrustLevels[2], u"restricted hi 3", 3, 0x20, 140);
-    b.addFile(ids_.systemData, u"decoy", u"C:\\decoy", 0x10, 0, 0x22, 149);
-    b.addGroup(ids_.systemData, u"QXWndMessages", 0x20, 150);
+    b.addPrivilege(m_ids.destTrustLevels[2], u"restricted hi 3", 3, 0x20, 140);
+    b.addFile(m_ids.systemData, u"decoy", u"C:\\decoy", 0x10, 0, 0x22, 149);
+    b.addGroup(m_ids.systemData, u"QXWndMessages", 0x20, 150);
     b.addFile(150, u"WM 10", u"", 0x10, 0, 0x22, 151);
     b.addFile(150, u"WM 20", u"", 0x20, 0, 0x22, 152);
-    b.addGroup(ids_.systemData, u"QXCOMObjMap", 0x20, 160);
+    b.addGroup(m_ids.systemData, u"QXCOMObjMap", 0x20, 160);
     b.addFile(160, u"class A", u"{CLSID-A}", 0, 0, 0x22, 161);
-    tree_ = load(b.root());
+    m_tree = load(b.root());
   }
   void TearDown() override {
-    tree_.reset();
-    b_.reset();
+    m_tree.reset();
+    m_b.reset();
     ResourceTreeTest::TearDown();
   }
 
-  std::unique_ptr<ResourceRecordBuilder> b_;
-  std::unique_ptr<CResourceTree> tree_;
-  vesktest::SkeletonIds ids_;
+  std::unique_ptr<ResourceRecordBuilder> m_b;
+  std::unique_ptr<CResourceTree> m_tree;
+  vesktest::SkeletonIds m_ids;
 };
 
 TEST_F(WellKnownGroupsTest, PrivilegeLookups) {
-  EXPECT_EQ(idOf(tree_->getPrivilege(7)), ids_.privilegeByType.at(7));
-  EXPECT_EQ(idOf(tree_->getPrivilege(1)), ids_.privilegeByType.at(1));
+  EXPECT_EQ(idOf(m_tree->getPrivilege(7)), m_ids.privilegeByType.at(7));
+  EXPECT_EQ(idOf(m_tree->getPrivilege(1)), m_ids.privilegeByType.at(1));
   // Type 9 exists only in a QXPrivileges group below a destination level.
-  EXPECT_FALSE(tree_->getPrivilege(9));
-  EXPECT_FALSE(tree_->getPrivilege(52));
-  EXPECT_EQ(idOf(tree_->getAuxPrivilege()), ids_.auxPrivilege);
+  EXPECT_FALSE(m_tree->getPrivilege(9));
+  EXPECT_FALSE(m_tree->getPrivilege(52));
+  EXPECT_EQ(idOf(m_tree->getAuxPrivilege()), m_ids.auxPrivilege);
   EXPECT_TRUE(traceTexts().empty());
 }
 
 TEST_F(WellKnownGroupsTest, ContainerLookups) {
-  const uint32_t skeletonDest1 = ids_.destPrivilegeByType.at(1);
+  const uint32_t skeletonDest1 = m_ids.destPrivilegeByType.at(1);
   struct Case {
     const char* what;
     std::function<CResourcePtr()> lookup;
     uint32_t expected;
   } cases[] = {
-      {"source container, in depth", [&] { return tree_->getSourceContainerPrivilege(3, 1); }, 131},
-      {"source container, first in pre-order", [&] { return tree_->getSourceContainerPrivilege(3, 7); }, 112},
+      {"source container, in depth", [&] { return m_tree->getSourceContainerPrivilege(3, 1); }, 131},
+      {"source container, first in pre-order", [&] { return m_tree->getSourceContainerPrivilege(3, 7); }, 112},
       {"no container of the type: QXSourceNoContainer",
-       [&] { return tree_->getSourceContainerPrivilege(9, 1); }, skeletonDest1},
-      {"critical privilege", [&] { return tree_->getCriticalPrivilege(3, 1); }, 131},
-      {"critical: no container of the type, no fallback", [&] { return tree_->getCriticalPrivilege(9, 1); }, 0},
-      {"critical: type missing in the group", [&] { return tree_->getCriticalPrivilege(3, 7); }, 0},
-      {"trust group holds it", [&] { return tree_->getInterAppAccessPrivilege(3, 4, 0, 7); }, 112},
-      {"trust group lacks it: QXPrivileges", [&] { return tree_->getInterAppAccessPrivilege(3, 4, 1, 7); }, 115},
-      {"trust group missing: QXPrivileges", [&] { return tree_->getInterAppAccessPrivilege(3, 4, 2, 7); }, 115},
-      {"trust level 4 names no group", [&] { return tree_->getInterAppAccessPrivilege(3, 4, 4, 7); }, 115},
-      {"trust level 4, other type", [&] { return tree_->getInterAppAccessPrivilege(3, 4, 4, 2); }, 116},
+       [&] { return m_tree->getSourceContainerPrivilege(9, 1); }, skeletonDest1},
+      {"critical privilege", [&] { return m_tree->getCriticalPrivilege(3, 1); }, 131},
+      {"critical: no container of the type, no fallback", [&] { return m_tree->getCriticalPrivilege(9, 1); }, 0},
+      {"critical: type missing in the group", [&] { return m_tree->getCriticalPrivilege(3, 7); }, 0},
+      {"trust group holds it", [&] { return m_tree->getInterAppAccessPrivilege(3, 4, 0, 7); }, 112},
+      {"trust group lacks it: QXPrivileges", [&] { return m_tree->getInterAppAccessPrivilege(3, 4, 1, 7); }, 115},
+      {"trust group missing: QXPrivileges", [&] { return m_tree->getInterAppAccessPrivilege(3, 4, 2, 7); }, 115},
+      {"trust level 4 names no group", [&] { return m_tree->getInterAppAccessPrivilege(3, 4, 4, 7); }, 115},
+      {"trust level 4, other type", [&] { return m_tree->getInterAppAccessPrivilege(3, 4, 4, 2); }, 116},
       {"no destination container: QXDestNoContainer",
-       [&] { return tree_->getInterAppAccessPrivilege(3, 9, 0, 2); }, 122},
-      {"both fallbacks, trust group", [&] { return tree_->getInterAppAccessPrivilege(9, 9, 2, 3); }, 140},
+       [&] { return m_tree->getInterAppAccessPrivilege(3, 9, 0, 2); }, 122},
+      {"both fallbacks, trust group", [&] { return m_tree->getInterAppAccessPrivilege(9, 9, 2, 3); }, 140},
       {"both fallbacks, QXPrivileges",
-       [&] { return tree_->getInterAppAccessPrivilege(9, 9, 0, 3); }, ids_.destPrivilegeByType.at(3)},
-      {"type nowhere", [&] { return tree_->getInterAppAccessPrivilege(3, 4, 0, 52); }, 0},
+       [&] { return m_tree->getInterAppAccessPrivilege(9, 9, 0, 3); }, m_ids.destPrivilegeByType.at(3)},
+      {"type nowhere", [&] { return m_tree->getInterAppAccessPrivilege(3, 4, 0, 52); }, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(idOf(c.lookup()), c.expected) << c.what;
 }
 
 TEST_F(WellKnownGroupsTest, ContainerLookupsGiveNothingWithoutThePosition) {
   {
-    CResourceTree::ExclusiveHolder hold(*tree_);
-    tree_->setProcessContainers(Iterator());
+    CResourceTree::ExclusiveHolder hold(*m_tree);
+    m_tree->setProcessContainers(Iterator());
   }
-  EXPECT_FALSE(tree_->getSourceContainerPrivilege(3, 1));
-  EXPECT_FALSE(tree_->getCriticalPrivilege(3, 1));
-  EXPECT_FALSE(tree_->getInterAppAccessPrivilege(3, 4, 0, 7));
-  EXPECT_FALSE(tree_->getInterAppAccessPrivilege(9, 9, 0, 3));
+  EXPECT_FALSE(m_tree->getSourceContainerPrivilege(3, 1));
+  EXPECT_FALSE(m_tree->getCriticalPrivilege(3, 1));
+  EXPECT_FALSE(m_tree->getInterAppAccessPrivilege(3, 4, 0, 7));
+  EXPECT_FALSE(m_tree->getInterAppAccessPrivilege(9, 9, 0, 3));
   // The named lookups from the root do not need it.
-  EXPECT_TRUE(tree_->getPrivilege(7));
+  EXPECT_TRUE(m_tree->getPrivilege(7));
 }
 
 TEST_F(ResourceTreeTest, ContainerLookupsWithoutFallbackGroups) {
@@ -148,18 +148,18 @@ TEST_F(WellKnownGroupsTest, FindInGroupByDataLooksBelowTheGroupOnly) {
   other.Recursive = 0x30;
   cResourceData clsid;
   ASSERT_EQ(clsid.Path.assign(u"{CLSID-A}"), 0u);
-  EXPECT_EQ(idOf(tree_->findInGroupByData(u"QXWndMessages", &number, false)), 151u);
-  EXPECT_FALSE(tree_->findInGroupByData(u"QXWndMessages", &other, false));
-  EXPECT_EQ(idOf(tree_->findInGroupByData(u"QXCOMObjMap", &clsid, true)), 161u);
-  EXPECT_FALSE(tree_->findInGroupByData(u"QXCOMObjMap", &number, false));
-  EXPECT_FALSE(tree_->findInGroupByData(u"QXMissing", &number, false));
-  EXPECT_FALSE(tree_->findInGroupByData(u"qxwndmessages", &number, false));
-  EXPECT_FALSE(tree_->findInGroupByData(u"QXWndMessages", nullptr, false));
+  EXPECT_EQ(idOf(m_tree->findInGroupByData(u"QXWndMessages", &number, false)), 151u);
+  EXPECT_FALSE(m_tree->findInGroupByData(u"QXWndMessages", &other, false));
+  EXPECT_EQ(idOf(m_tree->findInGroupByData(u"QXCOMObjMap", &clsid, true)), 161u);
+  EXPECT_FALSE(m_tree->findInGroupByData(u"QXCOMObjMap", &number, false));
+  EXPECT_FALSE(m_tree->findInGroupByData(u"QXMissing", &number, false));
+  EXPECT_FALSE(m_tree->findInGroupByData(u"qxwndmessages", &number, false));
+  EXPECT_FALSE(m_tree->findInGroupByData(u"QXWndMessages", nullptr, false));
 }
 
 TEST_F(WellKnownGroupsTest, IsInContainerOfType) {
   std::deque<uint32_t> path;
-  tree_->getParentIds(112, path);
+  m_tree->getParentIds(112, path);
   ASSERT_EQ(path, (std::deque<uint32_t>{112, 111, 110, 100, 5198, 1}));
   struct Case {
     std::deque<uint32_t> ids;
@@ -178,15 +178,15 @@ TEST_F(WellKnownGroupsTest, IsInContainerOfType) {
       {{151, 100, 5198, 1}, 0x10, false, "file data is not a privilege record"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tree_->isInContainerOfType(c.ids, c.type), c.expected) << c.what;
+    EXPECT_EQ(m_tree->isInContainerOfType(c.ids, c.type), c.expected) << c.what;
     std::vector<uint32_t> asVector(c.ids.begin(), c.ids.end());
-    EXPECT_EQ(tree_->isInContainerOfType(asVector, c.type), c.expected) << c.what << " (vector)";
+    EXPECT_EQ(m_tree->isInContainerOfType(asVector, c.type), c.expected) << c.what << " (vector)";
   }
   {
-    CResourceTree::ExclusiveHolder hold(*tree_);
-    tree_->setProcessContainers(Iterator());
+    CResourceTree::ExclusiveHolder hold(*m_tree);
+    m_tree->setProcessContainers(Iterator());
   }
-  EXPECT_FALSE(tree_->isInContainerOfType(path, 4)) << "no position";
+  EXPECT_FALSE(m_tree->isInContainerOfType(path, 4)) << "no position";
 }
 
 // The id 5198 is fixed: a process-containers group with another id is not recognised
@@ -226,17 +226,17 @@ TEST_F(WellKnownGroupsTest, LookupsTakeTheTreeLock) {
   number.Recursive = 0x10;
   std::vector<CResourcePtr> privileges;
   const std::pair<const char*, std::function<void()>> calls[] = {
-      {"getPrivilege", [&] { tree_->getPrivilege(7); }},
-      {"getAuxPrivilege", [&] { tree_->getAuxPrivilege(); }},
-      {"getSourceContainerPrivilege", [&] { tree_->getSourceContainerPrivilege(3, 1); }},
-      {"getCriticalPrivilege", [&] { tree_->getCriticalPrivilege(3, 1); }},
-      {"getInterAppAccessPrivilege", [&] { tree_->getInterAppAccessPrivilege(9, 9, 2, 3); }},
-      {"findInGroupByData", [&] { tree_->findInGroupByData(u"QXWndMessages", &number, false); }},
-      {"isInContainerOfType", [&] { tree_->isInContainerOfType(path, 4); }},
-      {"findByName", [&] { tree_->findByName(u"QXSystemData"); }},
-      {"getPrivilegeResources", [&] { tree_->getPrivilegeResources(privileges); }},
+      {"getPrivilege", [&] { m_tree->getPrivilege(7); }},
+      {"getAuxPrivilege", [&] { m_tree->getAuxPrivilege(); }},
+      {"getSourceContainerPrivilege", [&] { m_tree->getSourceContainerPrivilege(3, 1); }},
+      {"getCriticalPrivilege", [&] { m_tree->getCriticalPrivilege(3, 1); }},
+      {"getInterAppAccessPrivilege", [&] { m_tree->getInterAppAccessPrivilege(9, 9, 2, 3); }},
+      {"findInGroupByData", [&] { m_tree->findInGroupByData(u"QXWndMessages", &number, false); }},
+      {"isInContainerOfType", [&] { m_tree->isInContainerOfType(path, 4); }},
+      {"findByName", [&] { m_tree->findByName(u"QXSystemData"); }},
+      {"getPrivilegeResources", [&] { m_tree->getPrivilegeResources(privileges); }},
   };
-  for (const auto& [what, call] : calls) expectWaitsForTheLock(*tree_, SpinRwLock::kWriter, call, what);
+  for (const auto& [what, call] : calls) expectWaitsForTheLock(*m_tree, SpinRwLock::kWriter, call, what);
 }
 
 }  // namespace

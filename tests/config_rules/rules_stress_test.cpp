@@ -54,7 +54,7 @@ TEST_F(RulesStressTest, ConcurrentSetRuleHandsOutUniqueIdsAndListedRules) {
       uint32_t sharedFound = 0;
       do {
         {
-          CAppRules::SharedHold hold(rules);
+          CAppRules::SharedHolder hold(rules);
           uint32_t found = 0;
           for (uint32_t r = 0; r < kSharedPairs; ++r) found += rules.findRuleNoLock(1, 1000 + r) ? 1 : 0;
           if (found < sharedFound) readerFaults.fetch_add(1);
@@ -93,7 +93,7 @@ TEST_F(RulesStressTest, ConcurrentSetRuleHandsOutUniqueIdsAndListedRules) {
   // The ids of each range are dense: nothing was handed out and then dropped.
   uint32_t selfStart = 0, generated = 0;
   for (uint32_t id : ids) (id < kGeneratedRuleIdBase ? selfStart : generated)++;
-  CAppRules::SharedHold hold(rules);
+  CAppRules::SharedHolder hold(rules);
   EXPECT_EQ(rules.getNextRuleId(true), kSelfStartRuleIdBase + selfStart);
   EXPECT_EQ(rules.getNextRuleId(false), kGeneratedRuleIdBase + generated);
 }

@@ -158,7 +158,7 @@ TEST_F(RulesTest, NextRuleIdPerRange) {
     for (uint32_t id : c.ids) settings.push_back({id, 1, 3, 1, res++, 0, 0});
     settings.push_back({0x4FFFFFFF, 1, 4, 0, 99, 0, 0});  // a packet rule counts for neither
     auto rules = load(settings);
-    CAppRules::SharedHold hold(*rules);
+    CAppRules::SharedHolder hold(*rules);
     EXPECT_EQ(rules->getNextRuleId(true), c.selfStart) << c.what;
     EXPECT_EQ(rules->getNextRuleId(false), c.generated) << c.what;
   }
@@ -277,7 +277,7 @@ TEST_F(RulesTest, Lookups) {
 #if VESK_CHECKED_BUILD
   EXPECT_THROW(rules->findRuleNoLock(2, 10), std::logic_error) << "checked builds insist on the hold";
 #endif
-  CAppRules::SharedHold hold(*rules);
+  CAppRules::SharedHolder hold(*rules);
   EXPECT_EQ(rules->findRuleNoLock(2, 10)->id, 5u);
   EXPECT_EQ(rules->findRuleNoLock(1, 11), nullptr);
 }

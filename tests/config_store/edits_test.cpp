@@ -20,14 +20,14 @@ constexpr uint32_t kProtectedGroupId = 0x3FFFFFFF;
 
 class EditsTest : public StoreTest {
  protected:
-  CApplicationPtr app(uint32_t id) const { return store_->getApplicationTree()->getItem(id); }
+  CApplicationPtr app(uint32_t id) const { return m_store->getApplicationTree()->getItem(id); }
   uint32_t parentOf(uint32_t id) const {
     CApplicationPtr item = app(id);
     return item ? item->getParentId() : 0;
   }
   int32_t levelOf(uint32_t id) const {
     int32_t level = -2;
-    store_->getApplicationTree()->getRestrictionGroup(level, id);
+    m_store->getApplicationTree()->getRestrictionGroup(level, id);
     return level;
   }
   bool notInDefaultGroup(uint32_t id) const { return app(id)->hasAnyFlag(kAppFlagNotInDefaultGroup); }
@@ -42,7 +42,7 @@ class EditsTest : public StoreTest {
 
   // The paths of the trusted-application members, in order.
   std::vector<std::u16string> trustedPaths() const {
-    auto tree = store_->getResourceTree();
+    auto tree = m_store->getResourceTree();
     std::deque<CResourcePtr> members;
     tree->getChildren(kProtectedGroupId, false, members);
     std::vector<std::u16string> out;
@@ -65,7 +65,7 @@ TEST_F(EditsTest, SelfStartRuleTwiceKeepsOneRule) {
   load({ruleRecord(0x1F000000, S::kTool, 2, 3)});
   tesselsim::clearTrace();
   store().createSelfStartRule(S::kChess, true);
-  CAppRulePtr rule = store().getRules()->findRule(S::kChess, ids.selfStart);
+  CAppRulePtr rule = store().getRules()->findRule(S::kChess, m_ids.selfStart);
   ASSERT_TRUE(rule);
   EXPECT_EQ(rule->id, kSelfStartBase);
   EXPECT_EQ(rule->access, 3u);
@@ -73,14 +73,14 @@ TEST_F(EditsTest, SelfStartRuleTwiceKeepsOneRule) {
   EXPECT_EQ(rule->flags, 1u);
 
   store().createSelfStartRule(S::kChess, false);
-  EXPECT_EQ(store().getRules()->findRule(S::kChess, ids.selfStart), rule);
+  EXPECT_EQ(store().getRules()->findRule(S::kChess, m_ids.selfStart), rule);
   EXPECT_EQ(rule->id, kSelfStartBase);
   EXPECT_EQ(rule->access, 0u);
   EXPECT_EQ(rule->flags, 1u);
   EXPECT_EQ(store().getRules()->size(), 2u);
 
   store().createSelfStartRule(S::kUnzip, true);
-  EXPECT_EQ(store().getRules()->findRule(S::kUnzip, ids.selfStart)->id, kSelfStartBase + 1);
+  EXPECT_EQ(store().getRules()->findRule(S::kUnzip, m_ids.selfStart)->id, kSelfStartBase + 1);
 
   const std::vector<std::string> expected = {"vesk\tCreate denied self start rule for appId 21",
                                              "vesk\tCreate allowed self start rule for appId 21",
@@ -90,9 +90,9 @@ TEST_F(EditsTest, SelfStartRuleTwiceKeepsOneRule) {
 
 TEST_F(EditsTest, SelfStartRuleTakesOverAUserRuleOfThePair) {
   load();
-  load({ruleRecord(7, S::kChess, ids.selfStart, 0, 3)});
+  load({ruleRecord(7, S::kChess, m_ids.selfStart, 0, 3)});
   store().createSelfStartRule(S::kChess, true);
-  CAppRulePtr rule = store().getRules()->findRule(S::kChess, ids.selfStart);
+  CAppRulePtr rule = store().getRules()->findRule(S::kChess, m_ids.selfStart);
   EXPECT_EQ(rule->id, 7u);
   EXPECT_EQ(rule->access, 3u);
   EXPECT_EQ(rule->flags, 1u);  // the custom bit goes with the new access
@@ -100,34 +100,37 @@ TEST_F(EditsTest, SelfStartRuleTakesOverAUserRuleOfThePair) {
 
 TEST_F(EditsTest, DeleteSelfStartRuleLeavesTheUsersRule) {
   load();
-  load({ruleRecord(kSelfStartBase, S::kChess, ids.selfStart, 3), ruleRecord(kSelfStartBase + 1, S::kUnzip, ids.selfStart, 3, 3)});
+  load({ruleRecord(kSelfStartBase, S::kChess, m_ids.selfStart, 3),
+        ruleRecord(kSelfStartBase + 1, S::kUnzip, m_ids.selfStart, 3, 3)});
   tesselsim::clearTrace();
   store().deleteSelfStartRule(S::kChess);
   store().deleteSelfStartRule(S::kUnzip);
   store().deleteSelfStartRule(S::kTool);  // has none
-  EXPECT_FALSE(store().getRules()->findRule(S::kChess, ids.selfStart));
-  EXPECT_TRUE(store().getRules()->findRule(S::kUnzip, ids.selfStart));
+  EXPECT_FALSE(store().getRules()->findRule(S::kChess, m_ids.selfStart));
+  EXPECT_TRUE(store().getRules()->findRule(S::kUnzip, m_ids.selfStart));
   EXPECT_EQ(selfStartLines(), (std::vector<std::string>{"vesk\tDelete self start rule for appId 21"}));
 }
 
 // The deletion goes by the rule's id: the first rule in list order with that id goes.
 TEST_F(EditsTest, DeleteSelfStartRuleErasesByRuleId) {
   load();
-  load({ruleRecord(kSelfStartBase + 5, S::kChess, ids.saves, 3), ruleRecord(kSelfStartBase + 5, S::kUnzip, ids.selfStart, 3)});
+  load({ruleRecord(kSelfStartBase + 5, S::kChess, m_ids.saves, 3),
+        ruleRecord(kSelfStartBase + 5, S::kUnzip, m_ids.selfStart, 3)});
   store().deleteSelfStartRule(S::kUnzip);
-  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(kSelfStartBase + 5, S::kUnzip, ids.selfStart, 3))}));
+  EXPECT_EQ(currentRules(store()),
+            (std::vector<std::string>{ruleLine(ruleRecord(kSelfStartBase + 5, S::kUnzip, m_ids.selfStart, 3))}));
 }
 
 TEST_F(EditsTest, DeleteSelfStartRulesKeepsGroupsUsersAndStrangers) {
   load();
   const std::vector<cAppRule> rules = {
-      ruleRecord(kSelfStartBase, S::kChess, ids.selfStart, 3),           // goes
-      ruleRecord(kSelfStartBase + 1, S::kUnzip, ids.selfStart, 3, 3),    // custom: stays
-      ruleRecord(kSelfStartBase + 2, S::kGames, ids.selfStart, 3),       // group: stays
-      ruleRecord(kSelfStartBase + 3, 900, ids.selfStart, 3),             // not in the tree: stays
-      ruleRecord(kSelfStartBase + 4, S::kOnlineGame, ids.selfStart, 0),  // goes
-      ruleRecord(kSelfStartBase + 6, S::kTool, ids.selfStart, 3, 0),     // inactive, not custom: goes
-      ruleRecord(kSelfStartBase + 5, S::kChess, ids.saves, 3),           // another resource: stays
+      ruleRecord(kSelfStartBase, S::kChess, m_ids.selfStart, 3),           // goes
+      ruleRecord(kSelfStartBase + 1, S::kUnzip, m_ids.selfStart, 3, 3),    // custom: stays
+      ruleRecord(kSelfStartBase + 2, S::kGames, m_ids.selfStart, 3),       // group: stays
+      ruleRecord(kSelfStartBase + 3, 900, m_ids.selfStart, 3),             // not in the tree: stays
+      ruleRecord(kSelfStartBase + 4, S::kOnlineGame, m_ids.selfStart, 0),  // goes
+      ruleRecord(kSelfStartBase + 6, S::kTool, m_ids.selfStart, 3, 0),     // inactive, not custom: goes
+      ruleRecord(kSelfStartBase + 5, S::kChess, m_ids.saves, 3),           // another resource: stays
   };
   load(rules);
   tesselsim::clearTrace();
@@ -161,7 +164,7 @@ TEST_P(SelfStartWithoutResource, DoesNothing) {
   ResourceOptions options;
   options.selfStart = false;
   load({}, {}, options);
-  const uint32_t named = ids.files;
+  const uint32_t named = m_ids.files;
   load({ruleRecord(kSelfStartBase, S::kChess, named, 3)}, {}, options);
   const std::vector<std::string> before = currentRules(store());
   tesselsim::clearTrace();
@@ -197,9 +200,9 @@ class RuleConsistency : public EditsTest, public ::testing::WithParamInterface<C
   uint32_t resourceId(int which) const {
     switch (which) {
       case 1:
-        return ids.saves;
+        return m_ids.saves;
       case 2:
-        return ids.letter;
+        return m_ids.letter;
       case -1:
         return 4242;
     }
@@ -237,11 +240,11 @@ TEST_F(EditsTest, NullRuleIsNotConsistent) {
 TEST_F(EditsTest, DeleteApplicationThenMakeConsistent) {
   load();
   const std::vector<cAppRule> rules = {
-      ruleRecord(0x40000001, S::kGames, ids.saves, 0x3),      // generated rule of the removed group
-      ruleRecord(0x40000002, S::kChess, ids.saves, 0x3),      // a descendant's generated rule
-      ruleRecord(3, S::kOnlineGame, ids.letter, 0x1),         // a descendant's preset rule
-      ruleRecord(0x40000004, S::kExplorer, ids.saves, 0x0),   // elsewhere
-      ruleRecord(5, S::kGames, ids.letter, 0x7),              // preset rule of the removed group
+      ruleRecord(0x40000001, S::kGames, m_ids.saves, 0x3),      // generated rule of the removed group
+      ruleRecord(0x40000002, S::kChess, m_ids.saves, 0x3),      // a descendant's generated rule
+      ruleRecord(3, S::kOnlineGame, m_ids.letter, 0x1),         // a descendant's preset rule
+      ruleRecord(0x40000004, S::kExplorer, m_ids.saves, 0x0),   // elsewhere
+      ruleRecord(5, S::kGames, m_ids.letter, 0x7),              // preset rule of the removed group
       ruleRecord(6, S::kSetup, 4242, 0x7),                    // template: kept whatever its resource
   };
   load(rules);
@@ -259,9 +262,9 @@ TEST_F(EditsTest, DeleteApplicationThenMakeConsistent) {
   EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(rules[3]), ruleLine(rules[5])}));
   const std::vector<std::string> expected = {
       "vesk\tmake rule list consistent...",
-      "vesk\tdelete inconsistent rule (appId=21, resId=" + std::to_string(ids.saves) + ", access=00000003)",
-      "vesk\tdelete inconsistent rule (appId=20, resId=" + std::to_string(ids.letter) + ", access=00000001)",
-      "vesk\tdelete inconsistent rule (appId=-2147483631, resId=" + std::to_string(ids.letter) + ", access=00000007)",
+      "vesk\tdelete inconsistent rule (appId=21, resId=" + std::to_string(m_ids.saves) + ", access=00000003)",
+      "vesk\tdelete inconsistent rule (appId=20, resId=" + std::to_string(m_ids.letter) + ", access=00000001)",
+      "vesk\tdelete inconsistent rule (appId=-2147483631, resId=" + std::to_string(m_ids.letter) + ", access=00000007)",
       "vesk\trule list is consistent now, changed=1"};
   EXPECT_EQ(traceTexts(500), expected);
 
@@ -272,19 +275,20 @@ TEST_F(EditsTest, DeleteApplicationThenMakeConsistent) {
 // rules go in the same pass.
 TEST_F(EditsTest, MakeConsistentDropsBrokenLaunchChainsFirst) {
   load();
-  load({ruleRecord(0x40000001, S::kChain, ids.saves, 0x3), ruleRecord(0x40000002, S::kExplorer, ids.saves, 0x3)});
+  load({ruleRecord(0x40000001, S::kChain, m_ids.saves, 0x3), ruleRecord(0x40000002, S::kExplorer, m_ids.saves, 0x3)});
   bool removed = false;
   store().deleteApplication(S::kUnzip, removed, false);
   ASSERT_TRUE(removed);
   ASSERT_TRUE(app(S::kChain));
   EXPECT_TRUE(store().makeConsistent());
   EXPECT_FALSE(app(S::kChain));
-  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(0x40000002, S::kExplorer, ids.saves, 0x3))}));
+  EXPECT_EQ(currentRules(store()),
+            (std::vector<std::string>{ruleLine(ruleRecord(0x40000002, S::kExplorer, m_ids.saves, 0x3))}));
 }
 
 TEST_F(EditsTest, DeleteApplicationFlags) {
   load();
-  load({ruleRecord(0x40000001, S::kChess, ids.saves, 0x3), ruleRecord(2, S::kChess, ids.letter, 0x3)});
+  load({ruleRecord(0x40000001, S::kChess, m_ids.saves, 0x3), ruleRecord(2, S::kChess, m_ids.letter, 0x3)});
   bool removed = false;
   store().deleteApplication(S::kChess, removed, false);
   EXPECT_TRUE(removed);
@@ -298,7 +302,7 @@ TEST_F(EditsTest, DeleteApplicationFlags) {
   store().deleteApplication(900, removed, true);
   EXPECT_TRUE(removed);
   // The generated rule of the id went with the flag; the preset one stays.
-  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(2, S::kChess, ids.letter, 0x3))}));
+  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(2, S::kChess, m_ids.letter, 0x3))}));
 }
 
 // ---- rule resets ----
@@ -306,20 +310,20 @@ TEST_F(EditsTest, DeleteApplicationFlags) {
 TEST_F(EditsTest, ResetApplicationRulesBelowTheRoot) {
   load();
   const std::vector<cAppRule> rules = {
-      ruleRecord(0x40000001, S::kChess, ids.saves, 0x3),         // generated: erased
-      ruleRecord(2, S::kChess, ids.letter, 0x7, 3),              // custom preset with a default: reset
-      ruleRecord(3, S::kChess, ids.files, 0x7, 3),               // custom preset, default of its id: reset
-      ruleRecord(8, S::kChess, ids.skeleton.privileges, 0x7, 3),  // custom preset without a default: erased
-      ruleRecord(4, S::kChess, ids.documents, 0x5),              // untouched preset: stays
+      ruleRecord(0x40000001, S::kChess, m_ids.saves, 0x3),         // generated: erased
+      ruleRecord(2, S::kChess, m_ids.letter, 0x7, 3),              // custom preset with a default: reset
+      ruleRecord(3, S::kChess, m_ids.files, 0x7, 3),               // custom preset, default of its id: reset
+      ruleRecord(8, S::kChess, m_ids.skeleton.privileges, 0x7, 3),  // custom preset without a default: erased
+      ruleRecord(4, S::kChess, m_ids.documents, 0x5),              // untouched preset: stays
       ruleRecord(0x40000005, S::kChess, 1, 0x3),                 // on the root itself: not below it
-      ruleRecord(0x40000006, S::kChess, ids.selfStart, 0x3, 0),  // inactive: not found, stays
-      ruleRecord(0x40000007, S::kUnzip, ids.saves, 0x3),         // another application
+      ruleRecord(0x40000006, S::kChess, m_ids.selfStart, 0x3, 0),  // inactive: not found, stays
+      ruleRecord(0x40000007, S::kUnzip, m_ids.saves, 0x3),         // another application
   };
-  load(rules, {ruleRecord(2, S::kChess, ids.letter, 0x1), ruleRecord(3, S::kTool, ids.files, 0x1)});
+  load(rules, {ruleRecord(2, S::kChess, m_ids.letter, 0x1), ruleRecord(3, S::kTool, m_ids.files, 0x1)});
   // The default rule with id 3 belongs to another pair, but the reset goes by id.
   EXPECT_EQ(store().resetApplicationRules(S::kChess), 0u);
-  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(2, S::kChess, ids.letter, 0x1)),
-                                                              ruleLine(ruleRecord(3, S::kChess, ids.files, 0x1)),
+  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(2, S::kChess, m_ids.letter, 0x1)),
+                                                              ruleLine(ruleRecord(3, S::kChess, m_ids.files, 0x1)),
                                                               ruleLine(rules[4]), ruleLine(rules[5]),
                                                               ruleLine(rules[6]), ruleLine(rules[7])}));
 }
@@ -415,14 +419,14 @@ TEST_F(EditsTest, MovesChangeOnlyBitZero) {
 TEST_F(EditsTest, MoveToDefaultGroupResetsTheRules) {
   load();
   const std::vector<cAppRule> rules = {
-      ruleRecord(0x40000001, S::kChess, ids.saves, 0x3),  // generated: erased
-      ruleRecord(2, S::kChess, ids.letter, 0x7, 3),       // customised preset without a default: erased
-      ruleRecord(3, S::kChess, ids.files, 0x7, 3),        // customised preset with a default: reset
+      ruleRecord(0x40000001, S::kChess, m_ids.saves, 0x3),  // generated: erased
+      ruleRecord(2, S::kChess, m_ids.letter, 0x7, 3),       // customised preset without a default: erased
+      ruleRecord(3, S::kChess, m_ids.files, 0x7, 3),        // customised preset with a default: reset
   };
-  load(rules, {ruleRecord(3, S::kChess, ids.files, 0x0)});
+  load(rules, {ruleRecord(3, S::kChess, m_ids.files, 0x0)});
   ASSERT_EQ(store().moveApplicationToGroup(S::kChess, 0, nullptr), 0u);
   EXPECT_EQ(store().moveApplicationToDefaultGroup(app(S::kChess), nullptr), 0u);
-  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(3, S::kChess, ids.files, 0x0))}));
+  EXPECT_EQ(currentRules(store()), (std::vector<std::string>{ruleLine(ruleRecord(3, S::kChess, m_ids.files, 0x0))}));
   EXPECT_EQ(parentOf(S::kChess), S::kGames);
 }
 
@@ -499,12 +503,12 @@ class TrustedAppsEdits : public EditsTest {
  protected:
   void loadWithEmptyName() {
     CVeskSettings settings;
-    ids = fillSettings(settings);
+    m_ids = fillSettings(settings);
     vesktest::AppRecordTreeBuilder(settings.appRoot).app(50, S::kTrusted, u"");
     store().setConfig(settings);
-    checker.watchedTree = store().getApplicationTree().get();
+    m_checker.watchedTree = store().getApplicationTree().get();
   }
-  FakeExclusionChecker checker;
+  FakeExclusionChecker m_checker;
 };
 
 using Call = FakeExclusionChecker::Call;
@@ -513,35 +517,35 @@ TEST_F(TrustedAppsEdits, UpdateFollowsTheTrustedGroup) {
   loadWithEmptyName();
   const std::u16string explorer = u"C:\\Windows\\explorer.exe";
   const std::u16string notepad = u"C:\\Windows\\System32\\notepad.exe";
-  checker.excluded = {notepad};
+  m_checker.excluded = {notepad};
 
-  EXPECT_TRUE(store().updateTrustedAppResources(checker));
+  EXPECT_TRUE(store().updateTrustedAppResources(m_checker));
   EXPECT_EQ(trustedPaths(), (std::vector<std::u16string>{explorer}));
   // Asked for the applications in pre-order (not for groups or the unnamed one), as no
   // particular process, and never while a tree's lock was held.
-  EXPECT_EQ(checker.calls, (std::vector<Call>{{0, 0, explorer}, {0, 0, notepad}}));
-  EXPECT_EQ(checker.callsUnderLock, 0u);
+  EXPECT_EQ(m_checker.calls, (std::vector<Call>{{0, 0, explorer}, {0, 0, notepad}}));
+  EXPECT_EQ(m_checker.callsUnderLock, 0u);
   CResourcePtr group = store().getResourceTree()->getItem(kProtectedGroupId);
   ASSERT_TRUE(group);
-  EXPECT_EQ(group->parentId(), ids.skeleton.systemData);
+  EXPECT_EQ(group->parentId(), m_ids.skeleton.systemData);
 
-  EXPECT_FALSE(store().updateTrustedAppResources(checker));
+  EXPECT_FALSE(store().updateTrustedAppResources(m_checker));
 
-  checker.excluded.clear();
-  EXPECT_TRUE(store().updateTrustedAppResources(checker));
+  m_checker.excluded.clear();
+  EXPECT_TRUE(store().updateTrustedAppResources(m_checker));
   EXPECT_EQ(trustedPaths(), (std::vector<std::u16string>{explorer, notepad}));
 
-  checker.excluded = {explorer};
-  EXPECT_TRUE(store().updateTrustedAppResources(checker));
+  m_checker.excluded = {explorer};
+  EXPECT_TRUE(store().updateTrustedAppResources(m_checker));
   EXPECT_EQ(trustedPaths(), (std::vector<std::u16string>{notepad}));
-  EXPECT_EQ(checker.callsUnderLock, 0u);
+  EXPECT_EQ(m_checker.callsUnderLock, 0u);
 }
 
 TEST_F(TrustedAppsEdits, UpdateFollowsMovesOutOfTheGroup) {
   loadWithEmptyName();
-  ASSERT_TRUE(store().updateTrustedAppResources(checker));
+  ASSERT_TRUE(store().updateTrustedAppResources(m_checker));
   ASSERT_EQ(store().moveApplicationToGroup(S::kNotepad, 2, nullptr), 0u);
-  EXPECT_TRUE(store().updateTrustedAppResources(checker));
+  EXPECT_TRUE(store().updateTrustedAppResources(m_checker));
   EXPECT_EQ(trustedPaths(), (std::vector<std::u16string>{u"C:\\Windows\\explorer.exe"}));
 }
 
@@ -553,16 +557,16 @@ TEST_F(TrustedAppsEdits, UpdateWithoutSystemDataFails) {
   // Without the parent group the trusted-application group cannot be made.
   settings.resourceRoot.children.clear();
   store().setConfig(settings);
-  EXPECT_FALSE(store().updateTrustedAppResources(checker));
-  EXPECT_EQ(checker.calls.size(), 2u);
+  EXPECT_FALSE(store().updateTrustedAppResources(m_checker));
+  EXPECT_EQ(m_checker.calls.size(), 2u);
 }
 
 TEST_F(TrustedAppsEdits, AddOnePathKeepsTheOthers) {
   loadWithEmptyName();
-  ASSERT_TRUE(store().updateTrustedAppResources(checker));
-  checker.calls.clear();
+  ASSERT_TRUE(store().updateTrustedAppResources(m_checker));
+  m_checker.calls.clear();
 
-  EXPECT_TRUE(store().addTrustedAppResource(u"C:\\Apps\\new.exe", checker));
+  EXPECT_TRUE(store().addTrustedAppResource(u"C:\\Apps\\new.exe", m_checker));
   EXPECT_EQ(trustedPaths(), (std::vector<std::u16string>{u"C:\\Windows\\explorer.exe",
                                                          u"C:\\Windows\\System32\\notepad.exe", u"C:\\Apps\\new.exe"}));
   CResourcePtr added = store().getResourceTree()->findByName(u"new.exe");
@@ -570,13 +574,13 @@ TEST_F(TrustedAppsEdits, AddOnePathKeepsTheOthers) {
   EXPECT_EQ(added->parentId(), kProtectedGroupId);
 
   // Present already, or excluded: nothing added.
-  EXPECT_FALSE(store().addTrustedAppResource(u"C:\\Apps\\new.exe", checker));
-  EXPECT_FALSE(store().addTrustedAppResource(u"C:\\Games\\saves", checker));  // another file resource has it
-  checker.excluded = {u"C:\\Apps\\other.exe", u""};
-  EXPECT_FALSE(store().addTrustedAppResource(u"C:\\Apps\\other.exe", checker));
-  EXPECT_FALSE(store().addTrustedAppResource(nullptr, checker));
+  EXPECT_FALSE(store().addTrustedAppResource(u"C:\\Apps\\new.exe", m_checker));
+  EXPECT_FALSE(store().addTrustedAppResource(u"C:\\Games\\saves", m_checker));  // another file resource has it
+  m_checker.excluded = {u"C:\\Apps\\other.exe", u""};
+  EXPECT_FALSE(store().addTrustedAppResource(u"C:\\Apps\\other.exe", m_checker));
+  EXPECT_FALSE(store().addTrustedAppResource(nullptr, m_checker));
   EXPECT_EQ(trustedPaths().size(), 3u);
-  EXPECT_EQ(checker.calls, (std::vector<Call>{{0, 0, u"C:\\Apps\\new.exe"},
+  EXPECT_EQ(m_checker.calls, (std::vector<Call>{{0, 0, u"C:\\Apps\\new.exe"},
                                               {0, 0, u"C:\\Apps\\new.exe"},
                                               {0, 0, u"C:\\Games\\saves"},
                                               {0, 0, u"C:\\Apps\\other.exe"},
@@ -585,11 +589,11 @@ TEST_F(TrustedAppsEdits, AddOnePathKeepsTheOthers) {
 
 TEST_F(TrustedAppsEdits, IsNotExcludedAsksByName) {
   loadWithEmptyName();
-  checker.excluded = {u"C:\\Games\\chess.exe"};
-  EXPECT_FALSE(CSolvikConfig::isNotExcluded(checker, *app(S::kChess)));
-  EXPECT_TRUE(CSolvikConfig::isNotExcluded(checker, *app(S::kUnzip)));
-  EXPECT_TRUE(CSolvikConfig::isNotExcluded(checker, *app(50)));
-  EXPECT_EQ(checker.calls,
+  m_checker.excluded = {u"C:\\Games\\chess.exe"};
+  EXPECT_FALSE(CSolvikConfig::isNotExcluded(m_checker, *app(S::kChess)));
+  EXPECT_TRUE(CSolvikConfig::isNotExcluded(m_checker, *app(S::kUnzip)));
+  EXPECT_TRUE(CSolvikConfig::isNotExcluded(m_checker, *app(50)));
+  EXPECT_EQ(m_checker.calls,
             (std::vector<Call>{{0, 0, u"C:\\Games\\chess.exe"}, {0, 0, u"C:\\Tools\\unzip.exe"}, {0, 0, u""}}));
 }
 

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Heaps, SetConfigAllocationFailure,
 // whole, and the getters keep giving the old objects.
 TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
   load();
-  load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+  load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
   const Written old = readBack(store());
   CVeskSettings next;
   fillNext(next);
@@ -137,7 +137,7 @@ TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
       EXPECT_EQ(readBack(store()), fresh) << "allocation " << n;
       // The failure was absorbed below the store; start the next round from the old
       // settings again.
-      load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+      load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
     }
     if (HasFailure()) break;
   }
@@ -155,7 +155,7 @@ TEST_P(SetConfigAllocationFailure, ThrowsAndKeepsTheOldSettings) {
 // needed it and says so.
 TEST_F(StoreTest, WriteBackFailureGivesAFailureCode) {
   load();
-  load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3), ruleRecord(4, S::kTool, ids.saves, 0x0)});
+  load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3), ruleRecord(4, S::kTool, m_ids.saves, 0x0)});
   tesselsim::setTraceThreshold(300);
   const Written full = readBack(store());
 
@@ -196,7 +196,7 @@ TEST_F(StoreTest, WriteBackFailureGivesAFailureCode) {
 // rule then succeeds.
 TEST_F(StoreTest, DefaultRulesRetryTheGrowth) {
   load();
-  load({}, {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+  load({}, {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
   CVeskSettings out;
   // Every allocation of the write-back before the default rules succeeds; the last
   // one (the default rules' room) fails, and the retry for the one rule succeeds.
@@ -284,7 +284,7 @@ TEST_F(StoreTest, CleanUpRemovalWriteBackAndLoadDoNotDeadlock) {
 // but the load cannot end before the removal does). Once the list is free, all finish.
 TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
   load();
-  load({ruleRecord(0x40000001, S::kChess, ids.saves, 0x3), ruleRecord(0x40000002, 900, ids.saves, 0x3)});
+  load({ruleRecord(0x40000001, S::kChess, m_ids.saves, 0x3), ruleRecord(0x40000002, 900, m_ids.saves, 0x3)});
   tesselsim::setTraceThreshold(300);
   CVeskSettings settings;
   fillSettings(settings);
@@ -297,7 +297,7 @@ TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
     locktest::LockWaits waits;
     std::future<void> cleanUp, removal, loading;
     {
-      CAppRules::SharedHold list(*rules);
+      CAppRules::SharedHolder list(*rules);
       cleanUp = waits.start(cleaner, [&] { changed = store().makeConsistent(); });
       EXPECT_FALSE(locktest::isReady(cleanUp)) << "the clean-up did not wait for the list";
       removal = waits.start(remover, [&] { store().deleteApplication(S::kChess, removed, true); });
@@ -312,7 +312,7 @@ TEST_F(StoreTest, CleanUpAndRemovalWaitingForTheListBothFinish) {
   EXPECT_TRUE(changed);
   EXPECT_TRUE(removed);
   // The clean-up worked on the list it took before the load replaced it.
-  EXPECT_FALSE(rules->findRule(900, ids.saves));
+  EXPECT_FALSE(rules->findRule(900, m_ids.saves));
   EXPECT_EQ(store().getRules()->size(), 0u);
 }
 
@@ -377,15 +377,15 @@ TEST_F(StoreTest, NoOperationNestsALock) {
   GTEST_SKIP() << "the nesting check exists in checked builds only";
 #else
   load();
-  load(fixtureRules(ids), {ruleRecord(1, S::kChess, ids.saves, 0x3)});
+  load(fixtureRules(m_ids), {ruleRecord(1, S::kChess, m_ids.saves, 0x3)});
   const uint32_t before = solvik::lockNestingReports();
   FakeExclusionChecker checker;
   NameRecorder names;
   CVeskSettings out;
   EXPECT_EQ(store().getConfig(out), 0u);
   store().getNewRuleId(true);
-  store().findRuleAccess(store().getApplicationTree()->getItem(S::kChess), store().getResourceTree()->getItem(ids.saves),
-                         nullptr, nullptr);
+  store().findRuleAccess(store().getApplicationTree()->getItem(S::kChess),
+                         store().getResourceTree()->getItem(m_ids.saves), nullptr, nullptr);
   store().hasCustomRules(S::kOnlineGame);
   store().createSelfStartRule(S::kChess, true);
   store().deleteSelfStartRule(S::kChess);

@@ -40,11 +40,11 @@ class RuleLookupTest : public StoreTest {
   uint32_t resId(Res r) const {
     switch (r) {
       case Res::Letter:
-        return ids.letter;
+        return m_ids.letter;
       case Res::Documents:
-        return ids.documents;
+        return m_ids.documents;
       case Res::Files:
-        return ids.files;
+        return m_ids.files;
       case Res::Root:
         break;
     }
@@ -103,11 +103,11 @@ TEST_P(RuleLookupOrder, FindsTheNearestGeneratedRule) {
   loadRules(c.rules);
   bool isOwn = !c.isOwnRule;
   uint32_t access = 0xDEAD;
-  EXPECT_EQ(store().findRuleAccess(app(kApp), resource(ids.letter), &isOwn, &access), c.found);
+  EXPECT_EQ(store().findRuleAccess(app(kApp), resource(m_ids.letter), &isOwn, &access), c.found);
   EXPECT_EQ(isOwn, c.isOwnRule);
   EXPECT_EQ(access, c.access);
   // Null out pointers change nothing of the answer.
-  EXPECT_EQ(store().findRuleAccess(app(kApp), resource(ids.letter), nullptr, nullptr), c.found);
+  EXPECT_EQ(store().findRuleAccess(app(kApp), resource(m_ids.letter), nullptr, nullptr), c.found);
 }
 
 struct MissingCase {
@@ -132,7 +132,7 @@ TEST_P(RuleLookupMissingItem, ProbesNothingAndLeavesIsOwnRuleTrue) {
   constexpr uint32_t kStrayApp = 900;
   constexpr uint32_t kStrayResource = 4242;
   loadRules({});
-  load({ruleRecord(0x40000001, kStrayApp, ids.letter, 0x3), ruleRecord(0x40000002, kApp, kStrayResource, 0x3),
+  load({ruleRecord(0x40000001, kStrayApp, m_ids.letter, 0x3), ruleRecord(0x40000002, kApp, kStrayResource, 0x3),
         ruleRecord(0x40000003, kStrayApp, kStrayResource, 0x3), ruleRecord(0x40000004, S::kRoot, 1, 0x3)});
 
   CApplicationPtr application = app(kApp);
@@ -141,11 +141,11 @@ TEST_P(RuleLookupMissingItem, ProbesNothingAndLeavesIsOwnRuleTrue) {
     ASSERT_EQ(vesktest::fillAppRecord(record, vesktest::appSpec(kStrayApp, S::kLow, u"C:\\stray.exe")), 0u);
     application = CApplicationPtr(new CApplication(record));
   }
-  CResourcePtr res = resource(ids.letter);
+  CResourcePtr res = resource(m_ids.letter);
   if (!c.resourceInTree) {
     cResource record;
     record.id = kStrayResource;
-    record.parentId = ids.files;
+    record.parentId = m_ids.files;
     res = CResourcePtr(new CResource(record));
   }
   bool isOwn = false;

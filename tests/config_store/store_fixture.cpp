@@ -155,15 +155,15 @@ void StoreTest::SetUp() {
   VeskTest::SetUp();
   vesktest::registerSettingsRecordTypes();
 #if VESK_CHECKED_BUILD
-  nestingReports_ = solvik::lockNestingReports();
+  m_nestingReports = solvik::lockNestingReports();
 #endif
-  store_ = std::make_unique<CSolvikConfig>();
+  m_store = std::make_unique<CSolvikConfig>();
 }
 
 void StoreTest::TearDown() {
-  store_.reset();
+  m_store.reset();
 #if VESK_CHECKED_BUILD
-  EXPECT_EQ(solvik::lockNestingReports(), nestingReports_) << "a spin lock was taken twice on one thread";
+  EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports) << "a spin lock was taken twice on one thread";
 #endif
   EXPECT_EQ(solvik::vesk::CTreeBase<CApplication>::liveNodes(), 0) << "application tree nodes left";
   EXPECT_EQ(solvik::vesk::CTreeBase<CResource>::liveNodes(), 0) << "resource tree nodes left";
@@ -174,10 +174,10 @@ void StoreTest::TearDown() {
 void StoreTest::load(const std::vector<cAppRule>& rules, const std::vector<cAppRule>& defaults,
                      const ResourceOptions& options) {
   CVeskSettings settings;
-  ids = fillSettings(settings, options);
+  m_ids = fillSettings(settings, options);
   for (const cAppRule& rule : rules) addRule(settings, rule);
   for (const cAppRule& rule : defaults) addDefaultRule(settings, rule);
-  store_->setConfig(settings);
+  m_store->setConfig(settings);
 }
 
 }  // namespace storetest

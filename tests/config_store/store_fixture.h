@@ -126,16 +126,16 @@ class StoreTest : public vesktest::VeskTest {
   void SetUp() override;
   void TearDown() override;
 
-  CSolvikConfig& store() { return *store_; }
+  CSolvikConfig& store() { return *m_store; }
   // A new store loaded with the fixture settings and the given rules.
   void load(const std::vector<cAppRule>& rules = {}, const std::vector<cAppRule>& defaults = {},
             const ResourceOptions& options = {});
 
-  ResourceIds ids;
-  std::unique_ptr<CSolvikConfig> store_;
+  ResourceIds m_ids;
+  std::unique_ptr<CSolvikConfig> m_store;
 
  private:
-  uint32_t nestingReports_ = 0;
+  uint32_t m_nestingReports = 0;
 };
 
 }  // namespace storetest

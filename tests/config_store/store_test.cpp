@@ -96,7 +96,7 @@ TEST_F(StoreTest, OldSnapshotsKeepTheOldSettingsAfterALoad) {
   EXPECT_EQ(countNodes(*oldApps), oldNodes);
   EXPECT_FALSE(oldApps->getItem(500));
   EXPECT_TRUE(oldApps->getItem(S::kChess));
-  EXPECT_TRUE(oldResources->getItem(ids.saves));
+  EXPECT_TRUE(oldResources->getItem(m_ids.saves));
   EXPECT_EQ(oldRules->size(), 2u);
   EXPECT_TRUE(oldRules->findRule(S::kChess, 2));
 
@@ -112,18 +112,18 @@ TEST_F(StoreTest, OldSnapshotsKeepTheOldSettingsAfterALoad) {
 
 TEST_F(StoreTest, RoundTripGivesBackTheSettingsWithPacketRulesLast) {
   CVeskSettings in;
-  ids = fillSettings(in);
+  m_ids = fillSettings(in);
   const cAppRule rules[] = {
-      ruleRecord(1, S::kChess, ids.saves, 0x3333),
-      ruleRecord(2, 0, ids.letter, 0x1, 1, kRuleTypePacket),  // packet firewall rule
-      ruleRecord(3, S::kGames, ids.files, 0x1111, 3),
-      ruleRecord(0x40000004, S::kExplorer, ids.selfStart, 0, 1),
-      ruleRecord(5, 0, ids.saves, 0x2, 0, kRuleTypePacket, ids.letter),  // second packet rule
-      ruleRecord(6, 7, ids.saves, 0x7, 1, kRuleTypePacket),  // type 4 of an application: an application rule
+      ruleRecord(1, S::kChess, m_ids.saves, 0x3333),
+      ruleRecord(2, 0, m_ids.letter, 0x1, 1, kRuleTypePacket),  // packet firewall rule
+      ruleRecord(3, S::kGames, m_ids.files, 0x1111, 3),
+      ruleRecord(0x40000004, S::kExplorer, m_ids.selfStart, 0, 1),
+      ruleRecord(5, 0, m_ids.saves, 0x2, 0, kRuleTypePacket, m_ids.letter),  // second packet rule
+      ruleRecord(6, 7, m_ids.saves, 0x7, 1, kRuleTypePacket),  // type 4 of an application: an application rule
   };
   for (const cAppRule& r : rules) addRule(in, r);
-  addDefaultRule(in, ruleRecord(3, S::kGames, ids.files, 0x1));
-  addDefaultRule(in, ruleRecord(1, S::kChess, ids.saves, 0x3));
+  addDefaultRule(in, ruleRecord(3, S::kGames, m_ids.files, 0x1));
+  addDefaultRule(in, ruleRecord(1, S::kChess, m_ids.saves, 0x3));
   store().setConfig(in);
 
   CVeskSettings out;
@@ -253,7 +253,7 @@ TEST_F(StoreTest, ASnapshotOutlivesTheStore) {
   load({ruleRecord(1, S::kChess, 2, 3)});
   auto apps = store().getApplicationTree();
   auto rules = store().getRules();
-  store_.reset();
+  m_store.reset();
   EXPECT_TRUE(apps->getItem(S::kChess));
   EXPECT_TRUE(rules->findRule(S::kChess, 2));
 }
@@ -273,11 +273,11 @@ TEST_F(StoreTest, ResourceChildIdsInTreeOrder) {
   load();
   auto tree = store().getResourceTree();
   std::vector<uint32_t> out = {1, 2, 3};
-  CSolvikConfig::getResourceChildIds(tree, ids.files, true, out);
-  EXPECT_EQ(out, (std::vector<uint32_t>{ids.saves, ids.documents, ids.letter}));
-  CSolvikConfig::getResourceChildIds(tree, ids.files, false, out);
-  EXPECT_EQ(out, (std::vector<uint32_t>{ids.saves, ids.documents}));
-  CSolvikConfig::getResourceChildIds(tree, ids.letter, true, out);
+  CSolvikConfig::getResourceChildIds(tree, m_ids.files, true, out);
+  EXPECT_EQ(out, (std::vector<uint32_t>{m_ids.saves, m_ids.documents, m_ids.letter}));
+  CSolvikConfig::getResourceChildIds(tree, m_ids.files, false, out);
+  EXPECT_EQ(out, (std::vector<uint32_t>{m_ids.saves, m_ids.documents}));
+  CSolvikConfig::getResourceChildIds(tree, m_ids.letter, true, out);
   EXPECT_TRUE(out.empty());
   out = {4};
   CSolvikConfig::getResourceChildIds(tree, 0x7777, true, out);

@@ -29,18 +29,18 @@ class AppTreeTest : public vesktest::VeskTest {
   void SetUp() override {
     VeskTest::SetUp();
     vesktest::registerAppRecordTypes();
-    records_ = std::make_unique<cApplication>();
-    tree_ = std::make_unique<CApplicationTree>();
+    m_records = std::make_unique<cApplication>();
+    m_tree = std::make_unique<CApplicationTree>();
   }
   void TearDown() override {
-    tree_.reset();
-    records_.reset();
+    m_tree.reset();
+    m_records.reset();
     EXPECT_EQ(CTreeBase<CApplication>::liveNodes(), 0) << "nodes left alive";
     VeskTest::TearDown();
   }
 
-  CApplicationTree& tree() { return *tree_; }
-  cApplication& records() { return *records_; }
+  CApplicationTree& tree() { return *m_tree; }
+  cApplication& records() { return *m_records; }
 
   void loadSkeleton() {
     vesktest::buildAppSkeleton(records());
@@ -87,7 +87,7 @@ class AppTreeTest : public vesktest::VeskTest {
 
   std::vector<uint32_t> preOrderIds() const {
     std::vector<uint32_t> ids;
-    for (auto it = tree_->begin(); tree_->is_valid(it); ++it) ids.push_back(it->getId());
+    for (auto it = m_tree->begin(); m_tree->is_valid(it); ++it) ids.push_back(it->getId());
     return ids;
   }
 
@@ -103,21 +103,21 @@ class AppTreeTest : public vesktest::VeskTest {
 
   // The tree's item of `id`; a missing one ends the test.
   CApplicationPtr itemOf(uint32_t id) const {
-    CApplicationPtr item = tree_->getItem(id);
+    CApplicationPtr item = m_tree->getItem(id);
     if (!item) throw std::logic_error("no item " + std::to_string(id));
     return item;
   }
 
-  CApplicationTree::Counts counts() const { return tree_->getApplicationCounts(); }
+  CApplicationTree::Counts counts() const { return m_tree->getApplicationCounts(); }
 
   int32_t levelOf(uint32_t id) const {
     int32_t level = 99;
-    tree_->getRestrictionGroup(level, id);
+    m_tree->getRestrictionGroup(level, id);
     return level;
   }
 
-  std::unique_ptr<cApplication> records_;
-  std::unique_ptr<CApplicationTree> tree_;
+  std::unique_ptr<cApplication> m_records;
+  std::unique_ptr<CApplicationTree> m_tree;
 };
 
 }  // namespace treetest

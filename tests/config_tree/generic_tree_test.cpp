@@ -27,30 +27,30 @@ class GenericTreeTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    tree_ = std::make_unique<Tree>();
+    m_tree = std::make_unique<Tree>();
   }
   void TearDown() override {
-    tree_.reset();
+    m_tree.reset();
     EXPECT_EQ(TestItem::live.load(), 0) << "items left alive";
     EXPECT_EQ(CTreeBase<TestItem>::liveNodes(), 0) << "nodes left alive";
     VeskTest::TearDown();
   }
 
-  Tree& tree() { return *tree_; }
+  Tree& tree() { return *m_tree; }
 
   // root(1) { a(2) { a1(4), a2(5) }, b(3) }
   void buildSmall() {
-    root_ = tree().insertChild(nullptr, makeItem(1, 1, u"root")).node();
-    a_ = tree().appendChild(root_, makeItem(2, 1, u"a")).node();
-    b_ = tree().appendChild(root_, makeItem(3, 1, u"b")).node();
-    a1_ = tree().appendChild(a_, makeItem(4, 2, u"a1")).node();
-    a2_ = tree().appendChild(a_, makeItem(5, 2, u"a2")).node();
+    m_root = tree().insertChild(nullptr, makeItem(1, 1, u"root")).node();
+    m_a = tree().appendChild(m_root, makeItem(2, 1, u"a")).node();
+    m_b = tree().appendChild(m_root, makeItem(3, 1, u"b")).node();
+    m_a1 = tree().appendChild(m_a, makeItem(4, 2, u"a1")).node();
+    m_a2 = tree().appendChild(m_a, makeItem(5, 2, u"a2")).node();
     ASSERT_TRUE(linksHold(tree()));
   }
 
   std::vector<uint32_t> preOrderIds() const {
     std::vector<uint32_t> ids;
-    for (auto it = tree_->begin(); tree_->is_valid(it); ++it) ids.push_back(it->id);
+    for (auto it = m_tree->begin(); m_tree->is_valid(it); ++it) ids.push_back(it->id);
     return ids;
   }
 
@@ -60,12 +60,12 @@ class GenericTreeTest : public vesktest::VeskTest {
     return out;
   }
 
-  std::unique_ptr<Tree> tree_;
-  Tree::Node* root_ = nullptr;
-  Tree::Node* a_ = nullptr;
-  Tree::Node* b_ = nullptr;
-  Tree::Node* a1_ = nullptr;
-  Tree::Node* a2_ = nullptr;
+  std::unique_ptr<Tree> m_tree;
+  Tree::Node* m_root = nullptr;
+  Tree::Node* m_a = nullptr;
+  Tree::Node* m_b = nullptr;
+  Tree::Node* m_a1 = nullptr;
+  Tree::Node* m_a2 = nullptr;
 };
 
 TEST_F(GenericTreeTest, EmptyTreeHasOnlyTheSentinels) {
@@ -81,10 +81,10 @@ TEST_F(GenericTreeTest, EmptyTreeHasOnlyTheSentinels) {
 TEST_F(GenericTreeTest, PreOrderVisitsChildrenBeforeTheNextSibling) {
   buildSmall();
   EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3}));
-  auto it = Tree::pre_order_iterator(a_);
+  auto it = Tree::pre_order_iterator(m_a);
   it.skip_children();
   ++it;
-  EXPECT_EQ(it.node(), b_);
+  EXPECT_EQ(it.node(), m_b);
 }
 
 TEST_F(GenericTreeTest, InsertWithNullPositionAppendsAtTheEndOfTheTopLevel) {
@@ -106,19 +106,19 @@ TEST_F(GenericTreeTest, InsertWithNullPositionAppendsAtTheEndOfTheTopLevel) {
 TEST_F(GenericTreeTest, EraseFixesTheParentsChildLinks) {
   buildSmall();
   // Last child: the previous sibling becomes the last child.
-  auto following = tree().erase(Tree::pre_order_iterator(a2_));
+  auto following = tree().erase(Tree::pre_order_iterator(m_a2));
   ASSERT_TRUE(linksHold(tree()));
-  EXPECT_EQ(following.node(), b_);
-  EXPECT_EQ(a_->last_child, a1_);
-  EXPECT_EQ(a1_->next_sibling, nullptr);
+  EXPECT_EQ(following.node(), m_b);
+  EXPECT_EQ(m_a->last_child, m_a1);
+  EXPECT_EQ(m_a1->next_sibling, nullptr);
   // Only child: no children left.
-  following = tree().erase(Tree::pre_order_iterator(a1_));
+  following = tree().erase(Tree::pre_order_iterator(m_a1));
   ASSERT_TRUE(linksHold(tree()));
-  EXPECT_EQ(following.node(), b_);
-  EXPECT_EQ(a_->first_child, nullptr);
-  EXPECT_EQ(a_->last_child, nullptr);
+  EXPECT_EQ(following.node(), m_b);
+  EXPECT_EQ(m_a->first_child, nullptr);
+  EXPECT_EQ(m_a->last_child, nullptr);
   // The last top-level subtree is followed by feet.
-  following = tree().erase(Tree::pre_order_iterator(root_));
+  following = tree().erase(Tree::pre_order_iterator(m_root));
   ASSERT_TRUE(linksHold(tree()));
   EXPECT_EQ(following.node(), tree().feetNode());
   EXPECT_TRUE(tree().empty());
@@ -128,7 +128,7 @@ TEST_F(GenericTreeTest, EraseFixesTheParentsChildLinks) {
 TEST_F(GenericTreeTest, EraseTakesTheWholeSubtreeOutOfCacheAndIndexes) {
   buildSmall();
   tree().specialIndex().calls.clear();
-  tree().erase(Tree::pre_order_iterator(a_));
+  tree().erase(Tree::pre_order_iterator(m_a));
   ASSERT_TRUE(linksHold(tree()));
   EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 3}));
   for (uint32_t id : {2u, 4u, 5u}) EXPECT_FALSE(tree().getItem(id)) << id;
@@ -186,7 +186,7 @@ TEST_F(GenericTreeTest, ChildrenInBothForms) {
 TEST_F(GenericTreeTest, NodeKeptOutOfTheCacheIsInTheTreeAndInTheIndex) {
   buildSmall();
   tree().specialIndex().calls.clear();
-  auto node = tree().appendChild(b_, makeItem(6, 3, u"tpl", 0x10000));
+  auto node = tree().appendChild(m_b, makeItem(6, 3, u"tpl", 0x10000));
   ASSERT_TRUE(linksHold(tree()));
   EXPECT_FALSE(tree().getItem(6));
   EXPECT_FALSE(tree().isCachedNoLock(node.node()));
@@ -221,7 +221,7 @@ TEST_F(GenericTreeTest, NodeThatCannotEnterTheCacheLeavesTheTreeAgain) {
     SCOPED_TRACE(c.name);
     tree().specialIndex().calls.clear();
     ItemPtr item = makeItem(9, 2, u"a3");
-    auto place = [&] { return c.insert ? tree().insertChild(a1_, item) : tree().appendChild(a_, item); };
+    auto place = [&] { return c.insert ? tree().insertChild(m_a1, item) : tree().appendChild(m_a, item); };
     if (c.failure == Failure::kNameKey)
       tesselsim::failHeapAllocation(1);
     else
@@ -247,7 +247,7 @@ TEST_F(GenericTreeTest, NodeThatCannotEnterTheCacheLeavesTheTreeAgain) {
 
 TEST_F(GenericTreeTest, ErasingADuplicateKeepsTheFirstNodesEntry) {
   buildSmall();
-  auto duplicate = tree().appendChild(b_, makeItem(4, 3, u"dup"));
+  auto duplicate = tree().appendChild(m_b, makeItem(4, 3, u"dup"));
   ASSERT_TRUE(linksHold(tree()));
   EXPECT_FALSE(tree().isCachedNoLock(duplicate.node()));
   EXPECT_EQ(tree().getItem(4)->name, u"a1");
@@ -264,9 +264,9 @@ TEST_F(GenericTreeTest, ErasingADuplicateKeepsTheFirstNodesEntry) {
 
 TEST_F(GenericTreeTest, SameNamesAreAllInTheNameKey) {
   buildSmall();
-  tree().appendChild(b_, makeItem(7, 3, u"twin"));
-  tree().appendChild(b_, makeItem(8, 3, u"twin"));
-  tree().appendChild(a_, makeItem(9, 2, u"twin"));
+  tree().appendChild(m_b, makeItem(7, 3, u"twin"));
+  tree().appendChild(m_b, makeItem(8, 3, u"twin"));
+  tree().appendChild(m_a, makeItem(9, 2, u"twin"));
   ASSERT_TRUE(linksHold(tree()));
   std::vector<uint32_t> seen;
   auto none = tree().findByName(u"twin", [&seen](const ItemPtr& item) {
@@ -290,7 +290,7 @@ TEST_F(GenericTreeTest, NameKeyIsTheNameTheNodeEnteredWith) {
   // The entry keeps the name it was hashed with; nothing is recomputed from the item.
   EXPECT_EQ(tree().findByName(u"b", [](const ItemPtr&) { return true; }), item);
   EXPECT_FALSE(tree().findByName(u"renamed", [](const ItemPtr&) { return true; }));
-  tree().erase(Tree::pre_order_iterator(b_));
+  tree().erase(Tree::pre_order_iterator(m_b));
   ASSERT_TRUE(linksHold(tree()));
   EXPECT_FALSE(tree().findByName(u"b", [](const ItemPtr&) { return true; }));
   EXPECT_EQ(item->refs.load(), 1u);
@@ -300,12 +300,12 @@ TEST_F(GenericTreeTest, MoveSubtreeRelinksAndReindexes) {
   buildSmall();
   ItemPtr a = tree().getItem(2);
   tree().specialIndex().calls.clear();
-  auto moved = tree().moveSubtree(a_, b_);
+  auto moved = tree().moveSubtree(m_a, m_b);
   ASSERT_TRUE(tree().is_valid(moved));
   ASSERT_TRUE(linksHold(tree()));
   EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 3, 2, 4, 5}));
   EXPECT_EQ(moved.item(), a);
-  EXPECT_EQ(moved.node()->parent, b_);
+  EXPECT_EQ(moved.node()->parent, m_b);
   std::deque<uint32_t> parents;
   tree().getParentIds(5, parents);
   EXPECT_EQ(std::vector<uint32_t>(parents.begin(), parents.end()), (std::vector<uint32_t>{5, 2, 3, 1}));
@@ -318,8 +318,8 @@ TEST_F(GenericTreeTest, MoveSubtreeRelinksAndReindexes) {
 
 TEST_F(GenericTreeTest, MoveIntoItsOwnSubtreeMovesNothing) {
   buildSmall();
-  for (Tree::Node* target : {a_, a1_}) {
-    auto moved = tree().moveSubtree(a_, target);
+  for (Tree::Node* target : {m_a, m_a1}) {
+    auto moved = tree().moveSubtree(m_a, target);
     EXPECT_FALSE(tree().is_valid(moved));
     ASSERT_TRUE(linksHold(tree()));
     EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3}));
@@ -329,14 +329,14 @@ TEST_F(GenericTreeTest, MoveIntoItsOwnSubtreeMovesNothing) {
 TEST_F(GenericTreeTest, ReplacePutsTheSourceSubtreeInThePositionsPlace) {
   buildSmall();
   // Structural operations only, so the cache never hears of x.
-  auto x = tree().append_child(b_, makeItem(20, 3, u"x"));
+  auto x = tree().append_child(m_b, makeItem(20, 3, u"x"));
   tree().append_child(x.node(), makeItem(21, 20, u"x1"));
   // Structural only: the cache is not touched.
-  auto replaced = tree().replace(x.node(), a_);
+  auto replaced = tree().replace(x.node(), m_a);
   ASSERT_TRUE(tree().is_valid(replaced));
-  EXPECT_EQ(replaced.node()->parent, b_);
-  EXPECT_EQ(b_->first_child, replaced.node());
-  EXPECT_EQ(b_->last_child, replaced.node());
+  EXPECT_EQ(replaced.node()->parent, m_b);
+  EXPECT_EQ(m_b->first_child, replaced.node());
+  EXPECT_EQ(m_b->last_child, replaced.node());
   EXPECT_EQ(preOrderIds(), (std::vector<uint32_t>{1, 2, 4, 5, 3, 2, 4, 5}));
   EXPECT_EQ(tree().getItem(2)->refs.load(), 3u);  // two nodes and the pointer here
   // Put the cache back in step before the checker looks: erase the copy through the
@@ -371,7 +371,7 @@ TEST_F(GenericTreeTest, NextFreeIdComparesUnsigned) {
 TEST_F(GenericTreeTest, DestroyingTheTreeReleasesEveryItem) {
   buildSmall();
   ItemPtr kept = tree().getItem(5);
-  tree_.reset();
+  m_tree.reset();
   EXPECT_EQ(TestItem::live.load(), 1);
   EXPECT_EQ(kept->refs.load(), 1u);
   EXPECT_EQ(CTreeBase<TestItem>::liveNodes(), 0);
@@ -414,8 +414,8 @@ TEST_F(GenericTreeTest, QueriesRunAgainstAWriter) {
   for (int round = 0; round < kWrites; ++round) {
     Tree::ExclusiveHolder hold(tree());
     auto node = tree().findNodeNoLock(2);
-    tree().moveSubtree(node, round % 2 ? root_ : b_);
-    auto extra = tree().appendChild(root_, makeItem(100 + round, 1, u"extra"));
+    tree().moveSubtree(node, round % 2 ? m_root : m_b);
+    auto extra = tree().appendChild(m_root, makeItem(100 + round, 1, u"extra"));
     tree().erase(extra);
     EXPECT_TRUE(linksHold(tree()));
   }

@@ -35,31 +35,31 @@ class CategorizeContext : public VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    core_.emplace(&orusim::locator(), nullptr);
+    m_core.emplace(&orusim::locator(), nullptr);
     productsim::process::addModule({kImage, 0xC, 1, 2, 3, u"scan", u"Microsoft Corporation"});
     productsim::process::clearCalls();
   }
   void TearDown() override {
-    core_.reset();
+    m_core.reset();
     VeskTest::TearDown();
   }
 
   boost::intrusive_ptr<AppCategorizeContext> appContext(const char16_t* path, uint32_t appId) {
-    boost::intrusive_ptr<AppCategorizeContext> context(new AppCategorizeContext(&orusim::locator(), *core_));
+    boost::intrusive_ptr<AppCategorizeContext> context(new AppCategorizeContext(&orusim::locator(), *m_core));
     context->m_path = path;
     context->m_appId = appId;
     return context;
   }
   uint32_t asked() const { return static_cast<uint32_t>(productsim::process::modulePathsAsked().size()); }
 
-  std::optional<CVeskCore> core_;
+  std::optional<CVeskCore> m_core;
 };
 
 TEST_F(CategorizeContext, AppContextStartsFromTheCoresServicesAndConfiguration) {
-  core_->getVeskConfig()->analyzeTimeout = 90;
+  m_core->getVeskConfig()->analyzeTimeout = 90;
   auto context = appContext(kImage, 42);
-  EXPECT_EQ(context->m_services, &core_->GetSolvikServices());
-  EXPECT_EQ(context->m_config, core_->getVeskConfig());
+  EXPECT_EQ(context->m_services, &m_core->GetSolvikServices());
+  EXPECT_EQ(context->m_config, m_core->getVeskConfig());
   EXPECT_EQ(context->m_analyzeTimeout, 90u);
   EXPECT_EQ(context->m_moduleInfoProvider.Get(), productsim::process::moduleProvider());
   EXPECT_EQ(context->m_outcome.restrictionGroup, -1);

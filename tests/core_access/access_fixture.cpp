@@ -66,13 +66,13 @@ void AccessTest::SetUp() {
   VeskTest::SetUp();
   vesktest::registerSettingsRecordTypes();
 #if VESK_CHECKED_BUILD
-  nestingReports_ = solvik::lockNestingReports();
+  m_nestingReports = solvik::lockNestingReports();
 #endif
 }
 
 void AccessTest::TearDown() {
 #if VESK_CHECKED_BUILD
-  EXPECT_EQ(solvik::lockNestingReports(), nestingReports_) << "a spin lock was taken twice on one thread";
+  EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports) << "a spin lock was taken twice on one thread";
 #endif
   VeskTest::TearDown();
 }

@@ -57,7 +57,7 @@ class AccessTest : public vesktest::VeskTest {
   std::shared_ptr<CSolvikConfig> load(std::string_view rules, std::string_view resources = {});
 
  private:
-  uint32_t nestingReports_ = 0;
+  uint32_t m_nestingReports = 0;
 };
 
 }  // namespace accesstest

@@ -288,7 +288,7 @@ TEST_F(AccessTest, SetKeepsOneEntryPerResourceInResourceOrder) {
   more.insert(entry(1, 20, 0x7, 0, 0, 0, 1));
   more.insert(entry(1, 25, 0x7, 0, 0, 0, 1));
   {
-    ApplicationAccessSet::SharedHold hold(more);
+    ApplicationAccessSet::SharedHolder hold(more);
     EXPECT_EQ(set.insertMissingFrom(more), 1u);
   }
   EXPECT_EQ(set.find(20)->mask, 0x3u);

@@ -15,8 +15,8 @@ constexpr uint64_t kProcess = 0x1122334455667788ull;
 class ResolverTest : public AccessTest {
  protected:
   void settle(std::string_view rules, std::string_view resources = {}) {
-    store_ = load(rules, resources);
-    resolver->setSettings(store_);
+    m_store = load(rules, resources);
+    resolver->setSettings(m_store);
   }
   ProcessAccessPtr access(uint32_t appId, ProcessAccessInfo& info, const ProcessAccessOptions& options = {}) {
     return resolver->getProcessAccess(appId, kProcess, nullptr, options, info);
@@ -24,12 +24,12 @@ class ResolverTest : public AccessTest {
 
   void TearDown() override {
     resolver.reset();
-    store_.reset();
+    m_store.reset();
     AccessTest::TearDown();
   }
 
   std::unique_ptr<ProcessAccessResolver> resolver = std::make_unique<ProcessAccessResolver>();
-  std::shared_ptr<CSolvikConfig> store_;
+  std::shared_ptr<CSolvikConfig> m_store;
 };
 
 TEST_F(ResolverTest, SecondCallUsesTheCachedApplicationAccessAndKeepsTheCallersInfo) {

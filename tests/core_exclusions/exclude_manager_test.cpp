@@ -64,13 +64,13 @@ class Exclusions : public VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    oru::result_t rc = orusim::locator().GetInterface(product::kIidProcessMonitor, 0, monitor_.outVoid());
+    oru::result_t rc = orusim::locator().GetInterface(product::kIidProcessMonitor, 0, m_monitor.outVoid());
     ASSERT_EQ(rc, oru::sOk);
-    monitorReferences_ = productsim::process::outstandingReferences();
-    tracerReferences_ = orusim::tracer().references();
+    m_monitorReferences = productsim::process::outstandingReferences();
+    m_tracerReferences = orusim::tracer().references();
   }
   void TearDown() override {
-    monitor_.reset();
+    m_monitor.reset();
     EXPECT_EQ(exclusions::outstandingReferences(), 0u);
     EXPECT_EQ(productsim::process::outstandingReferences(), 0u);
     VeskTest::TearDown();
@@ -79,13 +79,13 @@ class Exclusions : public VeskTest {
   // References back where they were before a manager was built.
   void expectNoReferenceLeft() {
     EXPECT_EQ(exclusions::outstandingReferences(), 0u);
-    EXPECT_EQ(orusim::tracer().references(), tracerReferences_);
-    EXPECT_EQ(productsim::process::outstandingReferences(), monitorReferences_);
+    EXPECT_EQ(orusim::tracer().references(), m_tracerReferences);
+    EXPECT_EQ(productsim::process::outstandingReferences(), m_monitorReferences);
   }
 
-  oru::ObjectPtr<product::IProcessMonitor> monitor_;
-  uint32_t monitorReferences_ = 0;
-  uint32_t tracerReferences_ = 0;
+  oru::ObjectPtr<product::IProcessMonitor> m_monitor;
+  uint32_t m_monitorReferences = 0;
+  uint32_t m_tracerReferences = 0;
 };
 
 // ---- IsExcluded: one table over the three inputs and the four answers ----
@@ -172,7 +172,7 @@ TEST_P(IsExcludedTable, AsksInOrderUntilTheFirstYes) {
     exclusions::answerMatch(c.path, c.match);
   }
   {
-    ExcludeManager manager(&orusim::locator(), monitor_.get());
+    ExcludeManager manager(&orusim::locator(), m_monitor.get());
     tesselsim::clearTrace();
     EXPECT_EQ(manager.IsExcluded(c.pid, c.parentPid, c.path), c.excluded);
   }
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Exclusions, IsExcludedTable, ::testing::ValuesIn(kExclu
 // regard to case, so a differently spelled answer still applies.
 TEST_F(Exclusions, PathReachesTheServicesAsGiven) {
   exclusions::answerMatch(u"c:\\apps\\tool.exe", kYes);
-  ExcludeManager manager(&orusim::locator(), monitor_.get());
+  ExcludeManager manager(&orusim::locator(), m_monitor.get());
   const std::u16string shortPath = u"a.exe";  // fits the string's inline buffer
   EXPECT_TRUE(manager.IsExcluded(0, 0, kPath));
   EXPECT_FALSE(manager.IsExcluded(0, 0, shortPath.c_str()));
@@ -203,7 +203,7 @@ TEST_F(Exclusions, PathReachesTheServicesAsGiven) {
 // A negative matcher result is thrown, never taken as an answer, even when it wrote true.
 TEST_F(Exclusions, FailingMatcherThrowsWithItsSourceLineAndCode) {
   exclusions::answerMatch(kPath, {true, kNotFound});
-  ExcludeManager manager(&orusim::locator(), monitor_.get());
+  ExcludeManager manager(&orusim::locator(), m_monitor.get());
   tesselsim::clearTrace();
   std::optional<oru::CheckResultFailedException> caught;
   try {
@@ -221,7 +221,7 @@ TEST_F(Exclusions, FailingMatcherThrowsWithItsSourceLineAndCode) {
 
 // A one-shot failure that writes nothing is thrown as well.
 TEST_F(Exclusions, MatcherFailureWithoutAnAnswerThrows) {
-  ExcludeManager manager(&orusim::locator(), monitor_.get());
+  ExcludeManager manager(&orusim::locator(), m_monitor.get());
   exclusions::failNext(Service::kExclusionMatcher, kAccessDenied);
   EXPECT_THROW(manager.IsExcluded(0, 0, kPath), oru::CheckResultFailedException);
   EXPECT_FALSE(manager.IsExcluded(0, 0, kPath));  // the next call is answered again
@@ -263,7 +263,7 @@ class RestrictedTable : public Exclusions, public ::testing::WithParamInterface<
 TEST_P(RestrictedTable, RestrictedUnlessLocalActivityIsTrusted) {
   const RestrictedCase& c = GetParam();
   exclusions::answerProcess(42, kLocal, c.local);
-  ExcludeManager manager(&orusim::locator(), monitor_.get());
+  ExcludeManager manager(&orusim::locator(), m_monitor.get());
   if (c.oneShotFailure) exclusions::failNext(Service::kTrustedProcesses, c.oneShotFailure);
   tesselsim::clearTrace();
   EXPECT_EQ(manager.IsProcessRestrictedByParent(42), c.restricted);
@@ -281,12 +281,12 @@ INSTANTIATE_TEST_SUITE_P(Exclusions, RestrictedTable, ::testing::ValuesIn(kRestr
 
 TEST_F(Exclusions, HoldsOneReferenceOnEachServiceUntilDestroyed) {
   {
-    ExcludeManager manager(&orusim::locator(), monitor_.get());
+    ExcludeManager manager(&orusim::locator(), m_monitor.get());
     EXPECT_EQ(exclusions::references(Service::kTrustedProcesses), 1u);
     EXPECT_EQ(exclusions::references(Service::kExclusionMatcher), 1u);
     EXPECT_EQ(exclusions::references(Service::kTrustedApplications), 1u);
-    EXPECT_EQ(orusim::tracer().references(), tracerReferences_ + 1);
-    EXPECT_EQ(productsim::process::outstandingReferences(), monitorReferences_ + 1);
+    EXPECT_EQ(orusim::tracer().references(), m_tracerReferences + 1);
+    EXPECT_EQ(productsim::process::outstandingReferences(), m_monitorReferences + 1);
   }
   expectNoReferenceLeft();
 }
@@ -320,7 +320,7 @@ TEST_P(RefusedService, ThrowsItsIdAndGivesBackWhatWasTaken) {
 
   std::optional<oru::GetInterfaceException> caught;
   try {
-    ExcludeManager manager(&orusim::locator(), monitor_.get());
+    ExcludeManager manager(&orusim::locator(), m_monitor.get());
   } catch (const oru::GetInterfaceException& e) {
     caught = e;
   }
@@ -338,7 +338,7 @@ TEST_P(RefusedService, ThrowsItsIdAndGivesBackWhatWasTaken) {
 TEST_F(Exclusions, UnregisteredServiceThrowsTheLocatorsCode) {
   orusim::locator().unregisterService(product::kIidTrustedApplications, 0);
   try {
-    ExcludeManager manager(&orusim::locator(), monitor_.get());
+    ExcludeManager manager(&orusim::locator(), m_monitor.get());
     ADD_FAILURE() << "built without trusted applications";
   } catch (const oru::GetInterfaceException& e) {
     EXPECT_EQ(e.iid(), product::kIidTrustedApplications);

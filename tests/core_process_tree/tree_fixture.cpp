@@ -123,7 +123,7 @@ std::string byUid(ProcessTree& tree, uint64_t uid) {
 void ProcessTreeTest::SetUp() {
   VeskTest::SetUp();
 #if VESK_CHECKED_BUILD
-  nestingReports_ = solvik::lockNestingReports();
+  m_nestingReports = solvik::lockNestingReports();
 #endif
   m_tree = std::make_unique<ProcessTree>();
   tree().SetListener(&listener);
@@ -134,7 +134,7 @@ void ProcessTreeTest::TearDown() {
   EXPECT_EQ(ProcessTree::Tree::liveNodes(), 0) << "tree nodes left";
   EXPECT_EQ(listener.callsUnderLock(), 0u) << "the listener was called with a spin lock held";
 #if VESK_CHECKED_BUILD
-  EXPECT_EQ(solvik::lockNestingReports(), nestingReports_);
+  EXPECT_EQ(solvik::lockNestingReports(), m_nestingReports);
 #endif
   VeskTest::TearDown();
 }

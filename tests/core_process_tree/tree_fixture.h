@@ -81,7 +81,7 @@ class ProcessTreeTest : public vesktest::VeskTest {
   std::unique_ptr<ProcessTree> m_tree;
   RecordingListener listener;
 #if VESK_CHECKED_BUILD
-  uint32_t nestingReports_ = 0;
+  uint32_t m_nestingReports = 0;
 #endif
 };
 

@@ -49,79 +49,79 @@ Answer ask(const ProcessServiceCache& cache, uint32_t pid, std::u16string name) 
 
 class ServiceCache : public VeskTest {
  protected:
-  ProcessServiceCache cache_;
+  ProcessServiceCache m_cache;
 };
 
 TEST_F(ServiceCache, EmptyNameFindsTheOnlyServiceUntilThereAreTwo) {
-  cache_.addProcessService(100, u"Spooler", u"C:\\Windows\\System32\\spoolsv.exe");
+  m_cache.addProcessService(100, u"Spooler", u"C:\\Windows\\System32\\spoolsv.exe");
   EXPECT_EQ(takeLines(), (std::vector<Line>{{400,
                                              "vesk\tadd process service: pid = 100, name = Spooler, path = "
                                              "C:\\Windows\\System32\\spoolsv.exe"}}));
 
-  EXPECT_EQ(ask(cache_, 100, u""), (Answer{true, u"Spooler", u"C:\\Windows\\System32\\spoolsv.exe"}));
+  EXPECT_EQ(ask(m_cache, 100, u""), (Answer{true, u"Spooler", u"C:\\Windows\\System32\\spoolsv.exe"}));
   EXPECT_EQ(takeLines(), (std::vector<Line>{{400,
                                              "vesk\tget process service: pid = 100, serviceName = Spooler, "
                                              "servicePath = C:\\Windows\\System32\\spoolsv.exe"}}));
 
-  cache_.addProcessService(100, u"EventLog", u"C:\\Windows\\System32\\svchost.exe");
+  m_cache.addProcessService(100, u"EventLog", u"C:\\Windows\\System32\\svchost.exe");
   takeLines();
-  EXPECT_EQ(ask(cache_, 100, u""), (Answer{false, u"", u"untouched"}));
+  EXPECT_EQ(ask(m_cache, 100, u""), (Answer{false, u"", u"untouched"}));
   EXPECT_EQ(takeLines(), (std::vector<Line>{{400, "vesk\tget process service: several services found for pid = 100"}}));
 
-  EXPECT_EQ(ask(cache_, 100, u"Spooler"), (Answer{true, u"Spooler", u"C:\\Windows\\System32\\spoolsv.exe"}));
-  EXPECT_EQ(ask(cache_, 100, u"EventLog"), (Answer{true, u"EventLog", u"C:\\Windows\\System32\\svchost.exe"}));
+  EXPECT_EQ(ask(m_cache, 100, u"Spooler"), (Answer{true, u"Spooler", u"C:\\Windows\\System32\\spoolsv.exe"}));
+  EXPECT_EQ(ask(m_cache, 100, u"EventLog"), (Answer{true, u"EventLog", u"C:\\Windows\\System32\\svchost.exe"}));
   takeLines();
 
   // Another process's services are its own.
-  EXPECT_EQ(ask(cache_, 200, u"Spooler"), (Answer{false, u"Spooler", u"untouched"}));
+  EXPECT_EQ(ask(m_cache, 200, u"Spooler"), (Answer{false, u"Spooler", u"untouched"}));
   EXPECT_EQ(takeLines(), (std::vector<Line>{{350, "vesk\tget process service: not found process with pid = 200"}}));
 }
 
 TEST_F(ServiceCache, SameNameTwiceKeepsOneEntryWithTheLatestPath) {
-  cache_.addProcessService(100, u"Spooler", u"C:\\old\\spoolsv.exe");
-  cache_.addProcessService(100, u"Spooler", u"C:\\new\\spoolsv.exe");
+  m_cache.addProcessService(100, u"Spooler", u"C:\\old\\spoolsv.exe");
+  m_cache.addProcessService(100, u"Spooler", u"C:\\new\\spoolsv.exe");
   takeLines();
   // Still one service: the empty name finds it.
-  EXPECT_EQ(ask(cache_, 100, u""), (Answer{true, u"Spooler", u"C:\\new\\spoolsv.exe"}));
-  EXPECT_EQ(ask(cache_, 100, u"Spooler"), (Answer{true, u"Spooler", u"C:\\new\\spoolsv.exe"}));
+  EXPECT_EQ(ask(m_cache, 100, u""), (Answer{true, u"Spooler", u"C:\\new\\spoolsv.exe"}));
+  EXPECT_EQ(ask(m_cache, 100, u"Spooler"), (Answer{true, u"Spooler", u"C:\\new\\spoolsv.exe"}));
 }
 
 TEST_F(ServiceCache, NamesAreComparedWithCase) {
-  cache_.addProcessService(100, u"Spooler", u"C:\\a.exe");
+  m_cache.addProcessService(100, u"Spooler", u"C:\\a.exe");
   takeLines();
-  EXPECT_EQ(ask(cache_, 100, u"SPOOLER"), (Answer{false, u"SPOOLER", u"untouched"}));
+  EXPECT_EQ(ask(m_cache, 100, u"SPOOLER"), (Answer{false, u"SPOOLER", u"untouched"}));
   EXPECT_EQ(
       takeLines(),
       (std::vector<Line>{{400, "vesk\tget process service: service path not found for pid = 100, service = SPOOLER"}}));
   // Two spellings are two services.
-  cache_.addProcessService(100, u"spooler", u"C:\\b.exe");
-  EXPECT_EQ(ask(cache_, 100, u""), (Answer{false, u"", u"untouched"}));
-  EXPECT_EQ(ask(cache_, 100, u"spooler"), (Answer{true, u"spooler", u"C:\\b.exe"}));
-  EXPECT_EQ(ask(cache_, 100, u"Spooler"), (Answer{true, u"Spooler", u"C:\\a.exe"}));
+  m_cache.addProcessService(100, u"spooler", u"C:\\b.exe");
+  EXPECT_EQ(ask(m_cache, 100, u""), (Answer{false, u"", u"untouched"}));
+  EXPECT_EQ(ask(m_cache, 100, u"spooler"), (Answer{true, u"spooler", u"C:\\b.exe"}));
+  EXPECT_EQ(ask(m_cache, 100, u"Spooler"), (Answer{true, u"Spooler", u"C:\\a.exe"}));
 }
 
 TEST_F(ServiceCache, QueryAfterEraseFindsNoProcess) {
-  cache_.addProcessService(100, u"Spooler", u"C:\\a.exe");
-  cache_.addProcessService(100, u"EventLog", u"C:\\b.exe");
-  cache_.addProcessService(200, u"Spooler", u"C:\\c.exe");
+  m_cache.addProcessService(100, u"Spooler", u"C:\\a.exe");
+  m_cache.addProcessService(100, u"EventLog", u"C:\\b.exe");
+  m_cache.addProcessService(200, u"Spooler", u"C:\\c.exe");
   takeLines();
 
-  cache_.eraseProcessServices(100);
+  m_cache.eraseProcessServices(100);
   EXPECT_EQ(takeLines(), (std::vector<Line>{{400, "vesk\terase services for pid = 100"}}));
-  EXPECT_EQ(ask(cache_, 100, u"Spooler"), (Answer{false, u"Spooler", u"untouched"}));
-  EXPECT_EQ(ask(cache_, 100, u""), (Answer{false, u"", u"untouched"}));
+  EXPECT_EQ(ask(m_cache, 100, u"Spooler"), (Answer{false, u"Spooler", u"untouched"}));
+  EXPECT_EQ(ask(m_cache, 100, u""), (Answer{false, u"", u"untouched"}));
   EXPECT_EQ(takeLines(), (std::vector<Line>{{350, "vesk\tget process service: not found process with pid = 100"},
                                             {350, "vesk\tget process service: not found process with pid = 100"}}));
   // The other process keeps its entry.
-  EXPECT_EQ(ask(cache_, 200, u""), (Answer{true, u"Spooler", u"C:\\c.exe"}));
+  EXPECT_EQ(ask(m_cache, 200, u""), (Answer{true, u"Spooler", u"C:\\c.exe"}));
   takeLines();
 
-  cache_.eraseProcessServices(100);
+  m_cache.eraseProcessServices(100);
   EXPECT_EQ(takeLines(), (std::vector<Line>{{350, "vesk\tfailed to erase services for pid = 100, not found"}}));
 
   // A pid that exits and comes back starts empty.
-  cache_.addProcessService(100, u"Winmgmt", u"C:\\d.exe");
-  EXPECT_EQ(ask(cache_, 100, u""), (Answer{true, u"Winmgmt", u"C:\\d.exe"}));
+  m_cache.addProcessService(100, u"Winmgmt", u"C:\\d.exe");
+  EXPECT_EQ(ask(m_cache, 100, u""), (Answer{true, u"Winmgmt", u"C:\\d.exe"}));
 }
 
 }  // namespace

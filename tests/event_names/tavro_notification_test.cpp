@@ -61,9 +61,9 @@ class Tavro : public VeskTest {
       if (bytes) std::memcpy(out.data() + cVeskTavroNotification::kSize, record->m_message.data(), bytes);
       return out;
     });
-    rootBlocks_ = tesselsim::heapLiveBlocks();
+    m_rootBlocks = tesselsim::heapLiveBlocks();
   }
-  uint32_t rootBlocks_ = 0;
+  uint32_t m_rootBlocks = 0;
 };
 
 struct Case {
@@ -148,7 +148,7 @@ TEST_F(Tavro, BuiltMessages) {
       EXPECT_LT(message.eventEnd(), message.size()) << "bytes after the event stay out";
     }
     // The copy is freed once on every path.
-    EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_);
+    EXPECT_EQ(tesselsim::heapLiveBlocks(), m_rootBlocks);
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(Tavro, SizesAreBoundedByTheMessage) {
       EXPECT_EQ(decode(sent.back().payload).message, message.bytes()) << "the whole message";
     }
     EXPECT_EQ(tesselsim::heapAllocations() - allocationsBefore, c.copied ? 1u : 0u);
-    EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_);
+    EXPECT_EQ(tesselsim::heapLiveBlocks(), m_rootBlocks);
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(Tavro, AMessageCopyThatCannotBeAllocatedSendsNothing) {
   EXPECT_TRUE(traceTexts(400).empty());
   EXPECT_TRUE(tesselsim::sentMessages().empty());
   EXPECT_TRUE(plexasim::parameterCalls().empty());
-  EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_);
+  EXPECT_EQ(tesselsim::heapLiveBlocks(), m_rootBlocks);
 }
 
 TEST_F(Tavro, AFailedSendStillFreesTheCopy) {
@@ -256,7 +256,7 @@ TEST_F(Tavro, AFailedSendStillFreesTheCopy) {
   tesselsim::failNextSend(0x80000040);
   SendTavroNotification(message.data(), kTavroRegistry, 0);
   EXPECT_EQ(tesselsim::sentMessages().size(), 1u);
-  EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_);
+  EXPECT_EQ(tesselsim::heapLiveBlocks(), m_rootBlocks);
 }
 
 class TavroRecord : public VeskTest {};

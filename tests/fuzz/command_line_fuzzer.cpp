@@ -26,9 +26,8 @@ void setUpFiles() {
 }
 
 void search(const char16_t* command) {
-  if (char16_t* found = CommandLineResolver::searchExecutable(command)) {
-    check(std::char_traits<char16_t>::length(found) > 0, "a found executable has a path");
-    delete[] found;
+  if (WideBuffer found = CommandLineResolver::searchExecutable(command)) {
+    check(std::char_traits<char16_t>::length(found.get()) > 0, "a found executable has a path");
   }
 }
 

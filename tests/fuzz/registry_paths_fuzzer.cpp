@@ -51,11 +51,10 @@ void userToKernel(const std::u16string& path) {
 
 void kernelToUser(const std::u16string& path) {
   veskfuzz::ExactText text(path);
-  char16_t* user = nullptr;
+  WideBuffer user;
   check(KernelRegPathToUser(text.get(), &user), "a kernel path has a user form");
   check(user != nullptr, "the user form is given");
-  std::u16string copy(user);  // reads up to its terminator
-  delete[] user;
+  std::u16string copy(user.get());  // reads up to its terminator
   check(copy.size() <= path.size(), "the user form is never longer");
 }
 

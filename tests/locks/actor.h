@@ -33,17 +33,17 @@ bool finishes(std::future<T>& f) {
 
 class Actor {
  public:
-  Actor() : thread_([this] { loop(); }) { threadId_ = post([] { return GetCurrentThreadId(); }).get(); }
+  Actor() : m_thread([this] { loop(); }) { m_threadId = post([] { return GetCurrentThreadId(); }).get(); }
   ~Actor() {
-    std::unique_lock<std::mutex> g(lock_);
-    stop_ = true;
-    changed_.notify_all();
-    if (!changed_.wait_for(g, kPatience, [this] { return exited_; })) {
+    std::unique_lock<std::mutex> g(m_lock);
+    m_stop = true;
+    m_changed.notify_all();
+    if (!m_changed.wait_for(g, kPatience, [this] { return m_exited; })) {
       std::fprintf(stderr, "lock test: an actor thread is still blocked at the end of the test\n");
       std::abort();
     }
     g.unlock();
-    thread_.join();
+    m_thread.join();
   }
   Actor(const Actor&) = delete;
   Actor& operator=(const Actor&) = delete;
@@ -54,41 +54,41 @@ class Actor {
     auto task = std::make_shared<std::packaged_task<R()>>(std::move(step));
     auto result = task->get_future();
     {
-      std::lock_guard<std::mutex> g(lock_);
-      steps_.push_back([task] { (*task)(); });
+      std::lock_guard<std::mutex> g(m_lock);
+      m_steps.push_back([task] { (*task)(); });
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     return result;
   }
 
-  DWORD threadId() const { return threadId_; }
+  DWORD threadId() const { return m_threadId; }
 
  private:
   void loop() {
     for (;;) {
       std::function<void()> step;
       {
-        std::unique_lock<std::mutex> g(lock_);
-        changed_.wait(g, [this] { return stop_ || !steps_.empty(); });
-        if (steps_.empty()) {
-          exited_ = true;
-          changed_.notify_all();
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [this] { return m_stop || !m_steps.empty(); });
+        if (m_steps.empty()) {
+          m_exited = true;
+          m_changed.notify_all();
           return;
         }
-        step = std::move(steps_.front());
-        steps_.pop_front();
+        step = std::move(m_steps.front());
+        m_steps.pop_front();
       }
       step();
     }
   }
 
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> steps_;
-  bool stop_ = false;
-  bool exited_ = false;
-  DWORD threadId_ = 0;
-  std::thread thread_;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<std::function<void()>> m_steps;
+  bool m_stop = false;
+  bool m_exited = false;
+  DWORD m_threadId = 0;
+  std::thread m_thread;
 };
 
 }  // namespace locktest

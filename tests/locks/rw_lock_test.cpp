@@ -53,17 +53,17 @@ class RwLockTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    lock_ = std::make_unique<RwLock>();
-    ASSERT_EQ(lock_->init(), 0u);
+    m_lock = std::make_unique<RwLock>();
+    ASSERT_EQ(m_lock->init(), 0u);
   }
   void TearDown() override {
-    lock_.reset();
+    m_lock.reset();
     VeskTest::TearDown();
   }
-  RwLock& lock() { return *lock_; }
-  RwLock::Counts counts() { return lock_->counts(); }
+  RwLock& lock() { return *m_lock; }
+  RwLock::Counts counts() { return m_lock->counts(); }
 
-  std::unique_ptr<RwLock> lock_;
+  std::unique_ptr<RwLock> m_lock;
 };
 
 TEST_F(RwLockTest, InitLeavesAFreeLockWithTwoSemaphores) {
@@ -250,7 +250,7 @@ TEST_F(RwLockTest, BoundedStressThroughHolders) {
     threads.emplace_back([&] {
       if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kRounds; ++i) {
-        oru::ExclusiveLockHolder<RwLock> hold(lock());
+        RwLock::ExclusiveHolder hold(lock());
         ++first;
         if ((i & 15) == 0) std::this_thread::yield();
         ++second;
@@ -260,7 +260,7 @@ TEST_F(RwLockTest, BoundedStressThroughHolders) {
     threads.emplace_back([&] {
       if (!start.arrive()) late.fetch_add(1);
       for (int i = 0; i < kRounds; ++i) {
-        oru::SharedLockHolder<RwLock> hold(lock());
+        RwLock::SharedHolder hold(lock());
         if (first != second) torn.fetch_add(1);
       }
     });

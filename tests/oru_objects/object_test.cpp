@@ -51,33 +51,33 @@ class Widget : public IFoo, public IBar {
  public:
   using Interfaces = oru::InterfaceList<IFoo, IBar>;
 
-  explicit Widget(oru::IServiceLocator* locator, Lives* lives = nullptr) : members_(locator), lives_(lives) {}
+  explicit Widget(oru::IServiceLocator* locator, Lives* lives = nullptr) : m_members(locator), m_lives(lives) {}
   ~Widget() {
-    if (!lives_) return;
-    ++lives_->destroyed;
-    lives_->blocksAtDestruction = orusim::allocator().liveBlocks();
+    if (!m_lives) return;
+    ++m_lives->destroyed;
+    m_lives->blocksAtDestruction = orusim::allocator().liveBlocks();
   }
 
   uint32_t Foo() override { return 0xF00; }
   uint32_t Bar() override { return 0xBA2; }
-  oru::IServiceLocator* locator() const { return members_.GetServiceLocator(); }
+  oru::IServiceLocator* locator() const { return m_members.GetServiceLocator(); }
 
  private:
-  oru::FrameworkMembers members_;
-  Lives* lives_;
+  oru::FrameworkMembers m_members;
+  Lives* m_lives;
 };
 
 // Constructors and start-ups that fail in the ways a real object can.
 class ThrowsCheckFailure : public IFoo {
  public:
   using Interfaces = oru::InterfaceList<IFoo>;
-  ThrowsCheckFailure(oru::IServiceLocator* locator, result_t code) : members_(locator) {
+  ThrowsCheckFailure(oru::IServiceLocator* locator, result_t code) : m_members(locator) {
     throw oru::CheckResultFailedException("widget", 12, code);
   }
   uint32_t Foo() override { return 0; }
 
  private:
-  oru::FrameworkMembers members_;
+  oru::FrameworkMembers m_members;
 };
 
 class ThrowsBadAlloc : public IFoo {
@@ -90,17 +90,18 @@ class ThrowsBadAlloc : public IFoo {
 class FailsToFinish : public IFoo {
  public:
   using Interfaces = oru::InterfaceList<IFoo>;
-  FailsToFinish(oru::IServiceLocator* locator, Lives* lives) : members_(locator), lives_(lives) {}
-  ~FailsToFinish() { ++lives_->destroyed; }
+  FailsToFinish(oru::IServiceLocator* locator, Lives* lives) : m_members(locator), m_lives(lives) {}
+  ~FailsToFinish() { ++m_lives->destroyed; }
   result_t finishConstruction() { return oru::eInvalidState; }
   uint32_t Foo() override { return 0; }
 
  private:
-  oru::FrameworkMembers members_;
-  Lives* lives_;
+  oru::FrameworkMembers m_members;
+  Lives* m_lives;
 };
 
-// Answers its own ids, as 5.106-style objects with a hand-written map do.
+// Answers its ids itself (internalQueryInterface, no interface list), as an object does
+// that also answers an id it does not derive from.
 class OwnQuery : public IFoo {
  public:
   explicit OwnQuery(oru::IServiceLocator*) {}
@@ -119,24 +120,24 @@ class ObjectTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    objects_ = oru::ModuleObjectCount();
-    blocks_ = orusim::allocator().liveBlocks();
-    allocatorRefs_ = orusim::allocator().references();
-    tracerRefs_ = orusim::tracer().references();
-    locatorRefs_ = orusim::locator().references();
+    m_objects = oru::ModuleObjectCount();
+    m_blocks = orusim::allocator().liveBlocks();
+    m_allocatorRefs = orusim::allocator().references();
+    m_tracerRefs = orusim::tracer().references();
+    m_locatorRefs = orusim::locator().references();
   }
   oru::IServiceLocator* sl() { return &orusim::locator(); }
 
   // Nothing of a created-and-gone object is left: count, memory, references.
   void expectNothingLeft() {
-    EXPECT_EQ(oru::ModuleObjectCount(), objects_);
-    EXPECT_EQ(orusim::allocator().liveBlocks(), blocks_);
-    EXPECT_EQ(orusim::allocator().references(), allocatorRefs_);
-    EXPECT_EQ(orusim::tracer().references(), tracerRefs_);
-    EXPECT_EQ(orusim::locator().references(), locatorRefs_);
+    EXPECT_EQ(oru::ModuleObjectCount(), m_objects);
+    EXPECT_EQ(orusim::allocator().liveBlocks(), m_blocks);
+    EXPECT_EQ(orusim::allocator().references(), m_allocatorRefs);
+    EXPECT_EQ(orusim::tracer().references(), m_tracerRefs);
+    EXPECT_EQ(orusim::locator().references(), m_locatorRefs);
   }
 
-  uint32_t objects_ = 0, blocks_ = 0, allocatorRefs_ = 0, tracerRefs_ = 0, locatorRefs_ = 0;
+  uint32_t m_objects = 0, m_blocks = 0, m_allocatorRefs = 0, m_tracerRefs = 0, m_locatorRefs = 0;
 };
 
 // ---- QueryInterface ----
@@ -259,12 +260,12 @@ TEST_F(ObjectTest, ModuleObjectCountThroughCreationAndRelease) {
   IFoo* a = nullptr;
   IFoo* b = nullptr;
   ASSERT_EQ(oru::CreateInstance<Widget>(sl(), &a), oru::sOk);
-  EXPECT_EQ(oru::ModuleObjectCount(), objects_ + 1);
+  EXPECT_EQ(oru::ModuleObjectCount(), m_objects + 1);
   ASSERT_EQ(oru::CreateInstance<Widget>(sl(), &b), oru::sOk);
-  EXPECT_EQ(oru::ModuleObjectCount(), objects_ + 2);
-  EXPECT_EQ(orusim::allocator().liveBlocks(), blocks_ + 2) << "memory from the locator's allocator";
+  EXPECT_EQ(oru::ModuleObjectCount(), m_objects + 2);
+  EXPECT_EQ(orusim::allocator().liveBlocks(), m_blocks + 2) << "memory from the locator's allocator";
   EXPECT_EQ(a->Release(), 0u);
-  EXPECT_EQ(oru::ModuleObjectCount(), objects_ + 1);
+  EXPECT_EQ(oru::ModuleObjectCount(), m_objects + 1);
   EXPECT_EQ(b->Release(), 0u);
   expectNothingLeft();
 }
@@ -275,15 +276,15 @@ TEST_F(ObjectTest, LastReleaseDestroysThenFrees) {
   ASSERT_EQ(oru::CreateInstance<Widget>(sl(), foo, &lives), oru::sOk);
   // The object and its own allocator reference, plus the members' allocator, tracer
   // and locator references.
-  EXPECT_EQ(orusim::allocator().references(), allocatorRefs_ + 2);
-  EXPECT_EQ(orusim::tracer().references(), tracerRefs_ + 1);
-  EXPECT_EQ(orusim::locator().references(), locatorRefs_ + 1);
+  EXPECT_EQ(orusim::allocator().references(), m_allocatorRefs + 2);
+  EXPECT_EQ(orusim::tracer().references(), m_tracerRefs + 1);
+  EXPECT_EQ(orusim::locator().references(), m_locatorRefs + 1);
   oru::ObjectPtr<IFoo> second(foo.get());
   foo.reset();
   EXPECT_EQ(lives.destroyed, 0);
   second.reset();
   EXPECT_EQ(lives.destroyed, 1);
-  EXPECT_EQ(lives.blocksAtDestruction, blocks_ + 1) << "T is destroyed before its memory goes back";
+  EXPECT_EQ(lives.blocksAtDestruction, m_blocks + 1) << "T is destroyed before its memory goes back";
   expectNothingLeft();
 }
 
@@ -364,7 +365,7 @@ TEST_F(ObjectTest, FactoryFormHandsOutTheAskedInterface) {
   ASSERT_EQ(oru::CreateInstance<Widget>(sl(), IBar::iid, &out, &lives), oru::sOk);
   auto* bar = static_cast<IBar*>(out);
   EXPECT_EQ(bar->Bar(), 0xBA2u);
-  EXPECT_EQ(oru::ModuleObjectCount(), objects_ + 1);
+  EXPECT_EQ(oru::ModuleObjectCount(), m_objects + 1);
   EXPECT_EQ(bar->Release(), 0u) << "the creation reference was dropped";
   EXPECT_EQ(lives.destroyed, 1);
   expectNothingLeft();
@@ -376,7 +377,7 @@ TEST_F(ObjectTest, GetInterfaceTakesOneReferenceOrThrows) {
   oru::ITracer* tracer = reinterpret_cast<oru::ITracer*>(0x1);
   oru::GetInterface(sl(), &tracer);
   EXPECT_EQ(tracer, &orusim::tracer());
-  EXPECT_EQ(orusim::tracer().references(), tracerRefs_ + 1);
+  EXPECT_EQ(orusim::tracer().references(), m_tracerRefs + 1);
   tracer->Release();
 
   orusim::locator().failService(oru::IAllocator::iid, 0x80000045);
@@ -419,18 +420,18 @@ struct ReleaseLog {
 template <class I>
 class Logged : public I {
  public:
-  Logged(const char* name, ReleaseLog& log) : name_(name), log_(log) {}
+  Logged(const char* name, ReleaseLog& log) : m_name(name), m_log(log) {}
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override {
-    log_.entries.push_back(name_);
+    m_log.entries.push_back(m_name);
     return --refs;
   }
   result_t QueryInterface(iid_t, void**) override { return oru::eNoInterface; }
   uint32_t refs = 0;
 
  private:
-  const char* name_;
-  ReleaseLog& log_;
+  const char* m_name;
+  ReleaseLog& m_log;
 };
 
 class LoggedTracer : public Logged<oru::ITracer> {
@@ -496,7 +497,7 @@ TEST_F(ObjectTest, FrameworkMembersAreReleasedInReverseOrder) {
 
 TEST_F(ObjectTest, GetSLReadsTheRootPropertyWithoutAReference) {
   EXPECT_EQ(ts_oru::GetSL(), static_cast<oru::IServiceLocator*>(&orusim::locator()));
-  EXPECT_EQ(orusim::locator().references(), locatorRefs_);
+  EXPECT_EQ(orusim::locator().references(), m_locatorRefs);
   tessel::SetRoot(nullptr);
   EXPECT_EQ(ts_oru::GetSL(), nullptr);
   tessel::SetRoot(tesselsim::root());

@@ -22,10 +22,10 @@ class OruString : public vesktest::VeskTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    refs_ = orusim::allocator().references();
+    m_refs = orusim::allocator().references();
   }
   void TearDown() override {
-    EXPECT_EQ(orusim::allocator().references(), refs_) << "allocator references left";
+    EXPECT_EQ(orusim::allocator().references(), m_refs) << "allocator references left";
     VeskTest::TearDown();
   }
   oru::IAllocator* alloc() const { return GetParam() ? &orusim::allocator() : nullptr; }
@@ -38,7 +38,7 @@ class OruString : public vesktest::VeskTest, public ::testing::WithParamInterfac
   }
   uint32_t liveBlocks() const { return GetParam() ? orusim::allocator().liveBlocks() : winsim::heapLiveBlocks(); }
 
-  uint32_t refs_ = 0;
+  uint32_t m_refs = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Memory, OruString, ::testing::Bool(),

@@ -184,32 +184,32 @@ class EventTryWait : public VeskTest {
  protected:
   void SetUp() override {
     VeskTest::SetUp();
-    event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(event_, nullptr);
+    m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(m_event, nullptr);
   }
   void TearDown() override {
-    CloseHandle(event_);
+    CloseHandle(m_event);
     VeskTest::TearDown();
   }
-  HANDLE event_ = nullptr;
+  HANDLE m_event = nullptr;
 };
 
 TEST_F(EventTryWait, SignalledNotSignalledAbandonedAndFailed) {
-  EXPECT_EQ(oru::Event::TryWait(event_), 1u) << "not signalled yet";
-  SetEvent(event_);
-  EXPECT_EQ(oru::Event::TryWait(event_), 0u);
-  winsim::injectWait(event_, WAIT_ABANDONED);
-  EXPECT_EQ(oru::Event::TryWait(event_), 0x80010106u);
-  winsim::injectWait(event_, WAIT_FAILED, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(oru::Event::TryWait(event_), 0x80000045u);
-  winsim::injectWait(event_, WAIT_FAILED, 9999);
-  EXPECT_EQ(oru::Event::TryWait(event_), 0x80010100u);
-  EXPECT_EQ(oru::Event::TryWait(event_), 0u) << "injections are used up";
+  EXPECT_EQ(oru::Event::TryWait(m_event), 1u) << "not signalled yet";
+  SetEvent(m_event);
+  EXPECT_EQ(oru::Event::TryWait(m_event), 0u);
+  winsim::injectWait(m_event, WAIT_ABANDONED);
+  EXPECT_EQ(oru::Event::TryWait(m_event), 0x80010106u);
+  winsim::injectWait(m_event, WAIT_FAILED, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(oru::Event::TryWait(m_event), 0x80000045u);
+  winsim::injectWait(m_event, WAIT_FAILED, 9999);
+  EXPECT_EQ(oru::Event::TryWait(m_event), 0x80010100u);
+  EXPECT_EQ(oru::Event::TryWait(m_event), 0u) << "injections are used up";
 }
 
 TEST_F(EventTryWait, FailedWaitNeverReadsAsSignalled) {
-  winsim::injectWait(event_, WAIT_FAILED, ERROR_SUCCESS);
-  EXPECT_EQ(oru::Event::TryWait(event_), 0x80010100u);
+  winsim::injectWait(m_event, WAIT_FAILED, ERROR_SUCCESS);
+  EXPECT_EQ(oru::Event::TryWait(m_event), 0x80010100u);
 }
 
 TEST_F(EventTryWait, ClosedHandleGivesInvalidHandle) {

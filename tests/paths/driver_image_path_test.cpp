@@ -27,20 +27,22 @@ class DriverImagePathTest : public pathtest::PathTest {
     else
       registry::createKey(kServices + name);
   }
-  // The path found, or "<false>" (the output then still holds its sentinel).
-  std::u16string resolve(const char16_t* keyPath) {
-    char16_t sentinel[] = u"untouched";
-    char16_t* out = sentinel;
-    bool ok = GetDriverImagePath(&context_, keyPath, &out);
+  // The path found, or "<false>" (the output then still holds its sentinel). With
+  // `failNth` that array allocation of the call fails (the sentinel is made before).
+  std::u16string resolve(const char16_t* keyPath, uint32_t failNth = 0) {
+    pathtest::Text out(new char16_t[1]{0});
+    const char16_t* sentinel = out.get();
+    pathtest::failArrayAllocation(failNth);
+    bool ok = GetDriverImagePath(&m_context, keyPath, &out);
+    pathtest::failArrayAllocation(0);
     EXPECT_TRUE(registry::openKeys().empty()) << "a key left open";
     if (!ok) {
-      EXPECT_EQ(out, sentinel);
+      EXPECT_EQ(out.get(), sentinel);
       return u"<false>";
     }
-    pathtest::Text owned(out);
-    return str(out);
+    return str(out.get());
   }
-  DriverFileContext context_ = makeDriverFileContext();
+  DriverFileContext m_context = makeDriverFileContext();
 };
 
 TEST_F(DriverImagePathTest, FromTheServiceRegistration) {
@@ -70,7 +72,7 @@ TEST_F(DriverImagePathTest, FromTheServiceRegistration) {
     service(u"Beep", c.imagePath);
     EXPECT_EQ(resolve(c.keyPath), c.result) << narrow(c.keyPath);
   }
-  EXPECT_FALSE(GetDriverImagePath(&context_, nullptr, nullptr));
+  EXPECT_FALSE(GetDriverImagePath(&m_context, nullptr, nullptr));
 }
 
 TEST_F(DriverImagePathTest, RetryAsksForBothForms) {
@@ -133,9 +135,7 @@ TEST_F(DriverImagePathTest, NoMemoryGivesFalseAndLeavesTheOutput) {
                               u"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Plain", u"x\\Beep"}) {
     bool sawFailure = false;
     for (uint32_t n = 1; n < 20; ++n) {
-      pathtest::failArrayAllocation(n);
-      std::u16string result = resolve(key);
-      pathtest::failArrayAllocation(0);
+      std::u16string result = resolve(key, n);
       if (result == u"<false>") sawFailure = true;
     }
     EXPECT_TRUE(sawFailure) << narrow(key);

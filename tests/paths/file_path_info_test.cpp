@@ -18,7 +18,7 @@ class FilePathInfoTest : public pathtest::PathTest {
     FilePathInfo info(context, path);
     return str(info.getNormalizedPath());
   }
-  DriverFileContext context_ = makeDriverFileContext();
+  DriverFileContext m_context = makeDriverFileContext();
 };
 
 struct Case {
@@ -98,12 +98,12 @@ TEST_F(FilePathInfoTest, DriverContextForms) {
       {u"\\\\GLOBALROOTX", u"\\GLOBALROOTX"},  // only the first 12 characters take part
       {u"\\\\globalroo", u"\\\\GLOBALROO"},
   };
-  for (auto& c : cases) EXPECT_EQ(normalize(c.in, &context_), c.out) << narrow(c.in);
+  for (auto& c : cases) EXPECT_EQ(normalize(c.in, &m_context), c.out) << narrow(c.in);
   EXPECT_EQ(winsim::files::charUpperCalls(), 4u);
 
   // CharUpperW handing back another buffer: ASCII only.
   winsim::files::setCharUpperReturnsOther(true);
-  EXPECT_EQ(normalize(u"c:\\caf\u00e9", &context_), u"C:\\CAF\u00e9");
+  EXPECT_EQ(normalize(u"c:\\caf\u00e9", &m_context), u"C:\\CAF\u00e9");
 }
 
 TEST_F(FilePathInfoTest, FailedExpansionLeavesTheText) {
@@ -125,8 +125,8 @@ TEST_F(FilePathInfoTest, ComputedOnceAndAttributesCached) {
   ASSERT_EQ(winsim::files::attributeQueries().size(), 1u);
   EXPECT_EQ(winsim::files::attributeQueries()[0], u"C:\\WINDOWS\\NOTEPAD.EXE");
 
-  EXPECT_TRUE(info.reset(&context_, u"c:\\missing"));
-  EXPECT_EQ(info.driverContext(), &context_);
+  EXPECT_TRUE(info.reset(&m_context, u"c:\\missing"));
+  EXPECT_EQ(info.driverContext(), &m_context);
   EXPECT_EQ(str(info.sourcePath()), u"c:\\missing");
   EXPECT_EQ(info.getAttributes(), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(info.getAttributes(), INVALID_FILE_ATTRIBUTES);
@@ -144,13 +144,13 @@ TEST_F(FilePathInfoTest, NoMemoryGivesNullNeverAThrowOrALeak) {
   winsim::files::addFile(u"C:\\Program Files\\a.exe");
   winsim::files::setShortName(u"C:\\Program Files", u"PROGRA~1");
   const char16_t* path = u"\\??\\UNC\\..\\SystemRoot\\..\\C:\\PROGRA~1\\%nope%\\..\\a.exe";
-  std::u16string full = normalize(path, &context_);
+  std::u16string full = normalize(path, &m_context);
   bool sawFailure = false;
   for (uint32_t n = 1; n < 30; ++n) {
     int64_t before = pathtest::liveArrays();
     {
       pathtest::failArrayAllocation(n);
-      FilePathInfo info(&context_, path);
+      FilePathInfo info(&m_context, path);
       const char16_t* result = info.getNormalizedPath();
       pathtest::failArrayAllocation(0);
       if (result == nullptr)
@@ -182,23 +182,22 @@ TEST_F(FilePathInfoTest, WideStringRoutines) {
   EXPECT_EQ(str(ps::skipNtPrefix(u"\\?")), u"\\?");
   EXPECT_EQ(ps::duplicate(nullptr), nullptr);
   EXPECT_EQ(ps::concatenate(nullptr, u"x"), nullptr);
-  pathtest::Text joined(ps::concatenate(ps::duplicate(u"ab"), u"cd"));
+  pathtest::Text joined = ps::concatenate(ps::duplicate(u"ab"), u"cd");
   EXPECT_EQ(str(joined.get()), u"abcd");
-  char16_t* held = ps::duplicate(u"!\\??\\C:\\B");
+  pathtest::Text held = ps::duplicate(u"!\\??\\C:\\B");
   EXPECT_FALSE(ps::stripPrefix(&held, u"\\??\\"));
   EXPECT_TRUE(ps::stripPrefix(&held, u"!\\??\\"));
-  pathtest::Text owned(held);
-  EXPECT_EQ(str(held), u"C:\\B");
+  EXPECT_EQ(str(held.get()), u"C:\\B");
 }
 
 TEST_F(FilePathInfoTest, LongPathNameFallsBackToTheInput) {
-  pathtest::Text same(path_strings::longPathName(u"C:\\NOPE~1"));
+  pathtest::Text same = path_strings::longPathName(u"C:\\NOPE~1");
   EXPECT_EQ(str(same.get()), u"C:\\NOPE~1");
   // A long name past the first buffer of 512 characters is asked for again.
   std::u16string deep = u"C:\\" + std::u16string(600, u'd');
   winsim::files::addFile(deep + u"\\f.txt");
   winsim::files::setShortName(deep, u"DDDDDD~1");
-  pathtest::Text longer(path_strings::longPathName(u"C:\\DDDDDD~1\\f.txt"));
+  pathtest::Text longer = path_strings::longPathName(u"C:\\DDDDDD~1\\f.txt");
   EXPECT_EQ(str(longer.get()), deep + u"\\f.txt");
   EXPECT_EQ(winsim::files::longPathCalls(), 3u);
 }

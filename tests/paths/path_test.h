@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "array_allocations.h"
 #include "support/vesk_test.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace pathtest {
 
@@ -15,20 +15,20 @@ class PathTest : public vesktest::VeskTest {
  protected:
   void SetUp() override {
     vesktest::VeskTest::SetUp();
-    arrays_ = liveArrays();
+    m_arrays = liveArrays();
   }
   void TearDown() override {
     failArrayAllocation(0);
-    EXPECT_EQ(liveArrays(), arrays_) << "new[] buffers left";
+    EXPECT_EQ(liveArrays(), m_arrays) << "new[] buffers left";
     vesktest::VeskTest::TearDown();
   }
 
  private:
-  int64_t arrays_ = 0;
+  int64_t m_arrays = 0;
 };
 
 // Owns a new[] text handed out by the code under test.
-using Text = std::unique_ptr<char16_t[]>;
+using Text = solvik::vesk::WideBuffer;
 
 inline std::u16string str(const char16_t* text) { return text ? std::u16string(text) : u"<null>"; }
 

@@ -133,20 +133,20 @@ TEST_F(RegistryPathsTest, KernelPathsBackToTheUserForm) {
       {u"", u""},
   };
   for (auto& c : cases) {
-    char16_t* out = nullptr;
+    pathtest::Text out;
     ASSERT_TRUE(KernelRegPathToUser(c.kernel, &out)) << narrow(c.kernel);
-    pathtest::Text owned(out);
-    EXPECT_EQ(str(out), c.user);
+    EXPECT_EQ(str(out.get()), c.user);
   }
-  char16_t* untouched = reinterpret_cast<char16_t*>(8);
+  pathtest::Text untouched(new char16_t[1]{0});
+  const char16_t* sentinel = untouched.get();
   EXPECT_FALSE(KernelRegPathToUser(nullptr, &untouched));
-  EXPECT_EQ(untouched, reinterpret_cast<char16_t*>(8));
+  EXPECT_EQ(untouched.get(), sentinel);
   EXPECT_FALSE(KernelRegPathToUser(u"\\registry\\machine", nullptr));
 }
 
 TEST_F(RegistryPathsTest, KernelToUserAllocationFailureThrows) {
   pathtest::failArrayAllocation(1);
-  char16_t* out = nullptr;
+  pathtest::Text out;
   EXPECT_THROW(KernelRegPathToUser(u"\\registry\\machine\\x", &out), std::bad_alloc);
   EXPECT_EQ(out, nullptr);
 }

@@ -62,7 +62,7 @@ TEST_F(RegistryValuesTest, ServiceImagePathAsStored) {
   for (auto& c : cases) {
     registry::setValue(kBeep, u"ImagePath", c.type, c.data);
     HKEY key = openBeep();
-    pathtest::Text path(QueryServiceImagePath(key));
+    pathtest::Text path = QueryServiceImagePath(key);
     RegCloseKey(key);
     EXPECT_EQ(str(path.get()), c.result ? std::u16string(c.result) : u"<null>") << c.type;
   }

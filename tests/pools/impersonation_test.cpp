@@ -28,8 +28,8 @@ class ImpersonationTest : public vesktest::VeskTest {
     process.userSid = kAlice;
     winsim::addProcess(process);
     productsim::process::addProcess({kPid, 0x1122334455667788ull, 42, u"C:\\Windows\\notepad.exe"});
-    process_ = productsim::process::processObject(kPid);
-    ASSERT_NE(process_, nullptr);
+    m_process = productsim::process::processObject(kPid);
+    ASSERT_NE(m_process, nullptr);
   }
   void TearDown() override {
     EXPECT_EQ(winsim::threadUserSid(), kSystem) << "the thread kept another identity";
@@ -43,13 +43,13 @@ class ImpersonationTest : public vesktest::VeskTest {
     return !guard.control && !guard.token && !guard.profile;
   }
 
-  product::IProcess* process_ = nullptr;
+  product::IProcess* m_process = nullptr;
 };
 
 TEST_F(ImpersonationTest, ExecutionContextTakesOnTheUserAndRevertRestoresTheThread) {
   ImpersonationGuard guard;
   ASSERT_EQ(winsim::threadUserSid(), kSystem);
-  ASSERT_EQ(ImpersonateExecutionContext(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateExecutionContext(m_process, guard), 0u);
   EXPECT_EQ(winsim::threadUserSid(), kAlice);
   EXPECT_NE(guard.control, nullptr);
   EXPECT_EQ(guard.token, nullptr);
@@ -71,7 +71,7 @@ TEST_F(ImpersonationTest, ExecutionContextFailuresLeaveTheGuardEmpty) {
   for (const Case& c : cases) {
     ImpersonationGuard guard;
     productsim::process::failNext(c.op, c.code);
-    EXPECT_EQ(ImpersonateExecutionContext(process_, guard), c.code);
+    EXPECT_EQ(ImpersonateExecutionContext(m_process, guard), c.code);
     EXPECT_TRUE(empty(guard));
     EXPECT_EQ(winsim::threadUserSid(), kSystem);
     EXPECT_EQ(productsim::process::outstandingReferences(), 0u);
@@ -82,7 +82,7 @@ TEST_F(ImpersonationTest, ExecutionContextFailuresLeaveTheGuardEmpty) {
 
 TEST_F(ImpersonationTest, FailedControlRevertIsLoggedAndTheThreadStillRevertsToSelf) {
   ImpersonationGuard guard;
-  ASSERT_EQ(ImpersonateExecutionContext(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateExecutionContext(m_process, guard), 0u);
   productsim::process::failNext(Op::kRevert, 0x8000004B);
   RevertExecutionContextImpesonation(guard);
   EXPECT_EQ(traceTexts(350),
@@ -93,15 +93,15 @@ TEST_F(ImpersonationTest, FailedControlRevertIsLoggedAndTheThreadStillRevertsToS
 
 TEST_F(ImpersonationTest, SecondExecutionContextReleasesThePreviousControl) {
   ImpersonationGuard guard;
-  ASSERT_EQ(ImpersonateExecutionContext(process_, guard), 0u);
-  ASSERT_EQ(ImpersonateExecutionContext(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateExecutionContext(m_process, guard), 0u);
+  ASSERT_EQ(ImpersonateExecutionContext(m_process, guard), 0u);
   EXPECT_EQ(productsim::process::outstandingReferences(), 1u);
   RevertExecutionContextImpesonation(guard);
 }
 
 TEST_F(ImpersonationTest, ProcessUserTokenGoesIntoTheGuardAndIsClosedOnRevert) {
   ImpersonationGuard guard;
-  ASSERT_EQ(ImpersonateProcessUser(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateProcessUser(m_process, guard), 0u);
   EXPECT_EQ(winsim::threadUserSid(), kAlice);
   EXPECT_NE(guard.token, nullptr);
   EXPECT_EQ(winsim::openHandleCount("token"), 1u);
@@ -111,7 +111,7 @@ TEST_F(ImpersonationTest, ProcessUserTokenGoesIntoTheGuardAndIsClosedOnRevert) {
   EXPECT_EQ(winsim::accessRequests("OpenProcessToken"), std::vector<DWORD>{14}) << "duplicate, impersonate, query";
 
   // A second impersonation closes the token it replaces.
-  ASSERT_EQ(ImpersonateProcessUser(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateProcessUser(m_process, guard), 0u);
   EXPECT_EQ(winsim::openHandleCount("token"), 1u);
 
   RevertExecutionContextImpesonation(guard);
@@ -139,7 +139,7 @@ TEST_F(ImpersonationTest, ProcessUserFailuresCloseWhatWasOpened) {
       winsim::failCall(c.failingCall, ERROR_ACCESS_DENIED);
     else
       productsim::process::failNext(c.productOp, c.code);
-    EXPECT_EQ(ImpersonateProcessUser(process_, guard), c.code) << c.name;
+    EXPECT_EQ(ImpersonateProcessUser(m_process, guard), c.code) << c.name;
     EXPECT_TRUE(empty(guard)) << c.name;
     EXPECT_EQ(winsim::threadUserSid(), kSystem) << c.name;
     EXPECT_EQ(winsim::openHandleCount("token"), 0u) << c.name;
@@ -161,7 +161,7 @@ TEST_F(ImpersonationTest, ProcessThatRefusesOpenGivesAccessDenied) {
 
 TEST_F(ImpersonationTest, FailedRevertToSelfIsLoggedAndTheTokenStillClosed) {
   ImpersonationGuard guard;
-  ASSERT_EQ(ImpersonateProcessUser(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateProcessUser(m_process, guard), 0u);
   winsim::failCall("RevertToSelf", ERROR_ACCESS_DENIED);
   RevertExecutionContextImpesonation(guard);
   EXPECT_EQ(traceTexts(350),
@@ -174,7 +174,7 @@ TEST_F(ImpersonationTest, FailedRevertToSelfIsLoggedAndTheTokenStillClosed) {
 
 TEST_F(ImpersonationTest, LoadedProfileIsUnloadedWithTheTokenBeforeItIsClosed) {
   ImpersonationGuard guard;
-  ASSERT_EQ(ImpersonateProcessUser(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateProcessUser(m_process, guard), 0u);
   HANDLE profile = reinterpret_cast<HANDLE>(0x5150);  // as the rule manager would set it
   guard.profile = profile;
   RevertExecutionContextImpesonation(guard);
@@ -187,7 +187,7 @@ TEST_F(ImpersonationTest, LoadedProfileIsUnloadedWithTheTokenBeforeItIsClosed) {
 
 TEST_F(ImpersonationTest, FailedProfileUnloadIsIgnored) {
   ImpersonationGuard guard;
-  ASSERT_EQ(ImpersonateProcessUser(process_, guard), 0u);
+  ASSERT_EQ(ImpersonateProcessUser(m_process, guard), 0u);
   guard.profile = reinterpret_cast<HANDLE>(0x5150);
   winsim::failCall("UnloadUserProfile", ERROR_ACCESS_DENIED);
   RevertExecutionContextImpesonation(guard);
@@ -199,12 +199,12 @@ TEST_F(ImpersonationTest, FailedProfileUnloadIsIgnored) {
 TEST_F(ImpersonationTest, GuardLeftFilledRevertsWhenItGoes) {
   {
     ImpersonationGuard viaControl;
-    ASSERT_EQ(ImpersonateExecutionContext(process_, viaControl), 0u);
+    ASSERT_EQ(ImpersonateExecutionContext(m_process, viaControl), 0u);
   }
   EXPECT_EQ(winsim::threadUserSid(), kSystem);
   {
     ImpersonationGuard viaToken;
-    ASSERT_EQ(ImpersonateProcessUser(process_, viaToken), 0u);
+    ASSERT_EQ(ImpersonateProcessUser(m_process, viaToken), 0u);
   }
   EXPECT_EQ(winsim::threadUserSid(), kSystem);
 }

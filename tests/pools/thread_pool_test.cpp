@@ -48,21 +48,21 @@ class ThreadPoolTest : public vesktest::VeskTest {
     VeskTest::SetUp();
     std::lock_guard<std::mutex> g(g_lock);
     g_calls.clear();
-    livePoolsAtStart_ = tesselsim::livePools();
+    m_livePoolsAtStart = tesselsim::livePools();
   }
   void TearDown() override {
-    CVeskThreadPool::destroy(holder_);
-    EXPECT_EQ(tesselsim::livePools(), livePoolsAtStart_) << "pool objects left open";
+    CVeskThreadPool::destroy(m_holder);
+    EXPECT_EQ(tesselsim::livePools(), m_livePoolsAtStart) << "pool objects left open";
     VeskTest::TearDown();
   }
 
-  CVeskThreadPool::Holder holder_ = nullptr;
-  uint32_t livePoolsAtStart_ = 0;
+  CVeskThreadPool::Holder m_holder = nullptr;
+  uint32_t m_livePoolsAtStart = 0;
 };
 
 TEST_F(ThreadPoolTest, CreateSetsTheSevenPropertiesInOrderAndFinishes) {
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 16384, 1, 1), 0u);
-  ASSERT_NE(holder_, nullptr);
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 16384, 1, 1), 0u);
+  ASSERT_NE(m_holder, nullptr);
 
   auto pools = tesselsim::pools();
   ASSERT_EQ(pools.size(), 1u);
@@ -81,15 +81,15 @@ TEST_F(ThreadPoolTest, CreateSetsTheSevenPropertiesInOrderAndFinishes) {
   ASSERT_EQ(pools[0].properties.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(pools[0].properties[i], expected[i]) << "property " << i << ": " << describe(pools[0].properties[i]);
-  EXPECT_EQ(tesselsim::livePools(), livePoolsAtStart_ + 1);
+  EXPECT_EQ(tesselsim::livePools(), m_livePoolsAtStart + 1);
 
-  CVeskThreadPool::destroy(holder_);
-  EXPECT_EQ(holder_, nullptr);
+  CVeskThreadPool::destroy(m_holder);
+  EXPECT_EQ(m_holder, nullptr);
   EXPECT_TRUE(tesselsim::pools()[0].closed);
 }
 
 TEST_F(ThreadPoolTest, TheThreeValuesGoToTheirOwnProperties) {
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 0, 0, 5), 0u);
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 0, 0, 5), 0u);
   auto props = tesselsim::pools().at(0).properties;
   ASSERT_EQ(props.size(), 7u);
   EXPECT_EQ(props[0], PoolProperty::u32(0x20401006, 0));
@@ -108,14 +108,14 @@ class ThreadPoolCreateFailureTest : public ThreadPoolTest, public ::testing::Wit
 
 TEST_P(ThreadPoolCreateFailureTest, LeavesTheHolderNullAndNoLiveObject) {
   const CreateFailure& c = GetParam();
-  holder_ = reinterpret_cast<CVeskThreadPool::Holder>(0x1234);  // whatever was there is replaced
+  m_holder = reinterpret_cast<CVeskThreadPool::Holder>(0x1234);  // whatever was there is replaced
   if (c.atFinish)
     tesselsim::failPoolFinish(c.code);
   else
     tesselsim::failPoolCreate(c.code);
-  EXPECT_EQ(CVeskThreadPool::create(holder_, 16384, 1, 1), c.code);
-  EXPECT_EQ(holder_, nullptr);
-  EXPECT_EQ(tesselsim::livePools(), livePoolsAtStart_);
+  EXPECT_EQ(CVeskThreadPool::create(m_holder, 16384, 1, 1), c.code);
+  EXPECT_EQ(m_holder, nullptr);
+  EXPECT_EQ(tesselsim::livePools(), m_livePoolsAtStart);
   for (auto& pool : tesselsim::pools()) EXPECT_TRUE(pool.closed);
 }
 
@@ -128,20 +128,20 @@ INSTANTIATE_TEST_SUITE_P(Failures, ThreadPoolCreateFailureTest,
 
 TEST_F(ThreadPoolTest, CreateWithoutRootIsNotInitialized) {
   tessel::SetRoot(nullptr);
-  EXPECT_EQ(CVeskThreadPool::create(holder_, 16384, 1, 1), 0x8000006Bu);
-  EXPECT_EQ(holder_, nullptr);
+  EXPECT_EQ(CVeskThreadPool::create(m_holder, 16384, 1, 1), 0x8000006Bu);
+  EXPECT_EQ(m_holder, nullptr);
   EXPECT_TRUE(tesselsim::pools().empty());
 }
 
 TEST_F(ThreadPoolTest, CallbackGetsReasonThreeAndTheBytesAsTheyWereAtAddTask) {
   tesselsim::setPoolsDeterministic(true);
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 0, 0, 1), 0u);
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 0, 0, 1), 0u);
   uint32_t datum = 0xA1B2C3D4;
-  ASSERT_EQ(CVeskThreadPool::AddTask(holder_, &recordingCallback, &datum), 0u);
+  ASSERT_EQ(CVeskThreadPool::AddTask(m_holder, &recordingCallback, &datum), 0u);
   datum = 0;  // the pool keeps its own copy
   EXPECT_TRUE(calls().empty()) << "a deterministic pool runs nothing before it is told";
 
-  EXPECT_EQ(tesselsim::runPoolTasks(holder_), 1u);
+  EXPECT_EQ(tesselsim::runPoolTasks(m_holder), 1u);
   auto seen = calls();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].reason, 3u);
@@ -151,28 +151,28 @@ TEST_F(ThreadPoolTest, CallbackGetsReasonThreeAndTheBytesAsTheyWereAtAddTask) {
 
 TEST_F(ThreadPoolTest, AddTaskWithoutPoolIsNotInitializedAndLogsNothing) {
   uint32_t datum = 1;
-  EXPECT_EQ(CVeskThreadPool::AddTask(holder_, &recordingCallback, &datum), 0x8000006Bu);
+  EXPECT_EQ(CVeskThreadPool::AddTask(m_holder, &recordingCallback, &datum), 0x8000006Bu);
   EXPECT_TRUE(traceTexts().empty());
   EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(ThreadPoolTest, RefusedTaskIsLoggedAndNeverRuns) {
   tesselsim::setPoolsDeterministic(true);
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 0, 0, 1), 0u);
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 0, 0, 1), 0u);
   tesselsim::failPoolAddTask(0x80000041);
   uint32_t datum = 7;
-  EXPECT_EQ(CVeskThreadPool::AddTask(holder_, &recordingCallback, &datum), 0x80000040u);
+  EXPECT_EQ(CVeskThreadPool::AddTask(m_holder, &recordingCallback, &datum), 0x80000040u);
   EXPECT_EQ(traceTexts(300), std::vector<std::string>{"vesk\tCVeskThreadPool::AddTask: AddTask FAIL"});
-  CVeskThreadPool::destroy(holder_);
+  CVeskThreadPool::destroy(m_holder);
   EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(ThreadPoolTest, DestroyRunsWhatWasQueuedThenRefusesNothingFurther) {
   tesselsim::setPoolsDeterministic(true);
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 0, 0, 1), 0u);
-  for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(CVeskThreadPool::AddTask(holder_, &recordingCallback, &i), 0u);
-  CVeskThreadPool::destroy(holder_);
-  EXPECT_EQ(holder_, nullptr);
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 0, 0, 1), 0u);
+  for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(CVeskThreadPool::AddTask(m_holder, &recordingCallback, &i), 0u);
+  CVeskThreadPool::destroy(m_holder);
+  EXPECT_EQ(m_holder, nullptr);
   auto seen = calls();
   ASSERT_EQ(seen.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
@@ -186,15 +186,15 @@ TEST_F(ThreadPoolTest, DestroyRunsWhatWasQueuedThenRefusesNothingFurther) {
 
   // The holder is empty now: a further task is refused before any pool is asked.
   uint32_t datum = 9;
-  EXPECT_EQ(CVeskThreadPool::AddTask(holder_, &recordingCallback, &datum), 0x8000006Bu);
-  CVeskThreadPool::destroy(holder_);  // nothing to do
+  EXPECT_EQ(CVeskThreadPool::AddTask(m_holder, &recordingCallback, &datum), 0x8000006Bu);
+  CVeskThreadPool::destroy(m_holder);  // nothing to do
 }
 
 TEST_F(ThreadPoolTest, PoolWithItsOwnThreadRunsEveryTaskBeforeCloseReturns) {
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 16384, 1, 1), 0u);
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 16384, 1, 1), 0u);
   constexpr uint32_t kTasks = 50;
-  for (uint32_t i = 0; i < kTasks; ++i) ASSERT_EQ(CVeskThreadPool::AddTask(holder_, &recordingCallback, &i), 0u);
-  CVeskThreadPool::destroy(holder_);
+  for (uint32_t i = 0; i < kTasks; ++i) ASSERT_EQ(CVeskThreadPool::AddTask(m_holder, &recordingCallback, &i), 0u);
+  CVeskThreadPool::destroy(m_holder);
   auto seen = calls();
   ASSERT_EQ(seen.size(), kTasks);
   std::vector<bool> got(kTasks);
@@ -223,11 +223,11 @@ uint32_t addsDuringClose(uint32_t reason, uint32_t, uint32_t, void*) {
 
 TEST_F(ThreadPoolTest, ClosingPoolRefusesNewTasksFromTheQueuedOnes) {
   tesselsim::setPoolsDeterministic(true);
-  ASSERT_EQ(CVeskThreadPool::create(holder_, 0, 0, 1), 0u);
-  g_closingPool = holder_;
+  ASSERT_EQ(CVeskThreadPool::create(m_holder, 0, 0, 1), 0u);
+  g_closingPool = m_holder;
   uint32_t datum = 1;
-  ASSERT_EQ(CVeskThreadPool::AddTask(holder_, &addsDuringClose, &datum), 0u);
-  CVeskThreadPool::destroy(holder_);
+  ASSERT_EQ(CVeskThreadPool::AddTask(m_holder, &addsDuringClose, &datum), 0u);
+  CVeskThreadPool::destroy(m_holder);
   EXPECT_NE(g_addDuringClose, 0u);
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(tesselsim::pools().at(0).tasksAdded, 1u);

@@ -85,7 +85,7 @@ TEST_F(DescriptorCells, NullUntilLinkedThenStable) {
   EXPECT_EQ(tesselsim::walkValue(descriptorOf(ip_t::kTypeId), &ip, out), 0x8000004Cu) << "nested cell not linked";
 
   LinkTypeDescriptors();
-  LinkTypeDescriptors();  // a second run (the second declaring unit) changes nothing
+  LinkTypeDescriptors();  // linking again (the start-up does it twice) changes nothing
   for (uint32_t id : ids) EXPECT_EQ(*TypeDescriptorCell(id), FindTypeDescriptor(id)) << std::hex << id;
   EXPECT_EQ(fieldOf(ip_t::kTypeId, "ipv6").nested()->typeCell, TypeDescriptorCell(ipv6_t::kTypeId));
   EXPECT_EQ(fieldOf(detect_item_t::kTypeId, "object").nested()->typeCell, TypeDescriptorCell(object_mask_t::kTypeId));

@@ -21,20 +21,20 @@ class RecordPtrTest : public vesktest::VeskTest {
     VeskTest::SetUp();
     vesktest::registerRecordType<cVeskRunningAppInfo>();
     vesktest::registerRecordType<cVeskProcessNotification>();
-    source.m_group = 2;
-    ASSERT_EQ(source.m_words.push_back(17), 0u);
+    m_source.m_group = 2;
+    ASSERT_EQ(m_source.m_words.push_back(17), 0u);
   }
   void TearDown() override {
-    source.reset();  // frees its vector while the root is still there
+    m_source.reset();  // frees its vector while the root is still there
     VeskTest::TearDown();
   }
 
-  cVeskRunningAppInfo source;
+  cVeskRunningAppInfo m_source;
 };
 
 TEST_F(RecordPtrTest, NothingHeldCreatesTheSourceType) {
   cRecordPtr p;
-  ASSERT_EQ(p.assign(&source), 0u);
+  ASSERT_EQ(p.assign(&m_source), 0u);
   ASSERT_TRUE(p);
   EXPECT_EQ(p.get()->getIID(), cVeskRunningAppInfo::kIID);
   EXPECT_EQ(asInfo(p).m_group, 2);
@@ -43,7 +43,7 @@ TEST_F(RecordPtrTest, NothingHeldCreatesTheSourceType) {
   auto calls = tesselsim::recordCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].kind, Call::kCopy);
-  EXPECT_EQ(calls[0].record, static_cast<const tessel::IRecord*>(&source));
+  EXPECT_EQ(calls[0].record, static_cast<const tessel::IRecord*>(&m_source));
   EXPECT_EQ(calls[0].held, p.get());
   EXPECT_TRUE(calls[0].created);
   EXPECT_EQ(calls[0].result, 0u);
@@ -53,7 +53,7 @@ TEST_F(RecordPtrTest, NothingHeldCreatesTheSourceType) {
 
 TEST_F(RecordPtrTest, SameTypeIsCopiedIntoTheHeldRecord) {
   cRecordPtr p;
-  ASSERT_EQ(p.assign(&source), 0u);
+  ASSERT_EQ(p.assign(&m_source), 0u);
   tessel::IRecord* held = p.get();
   cVeskRunningAppInfo second;
   second.m_group = 3;
@@ -71,7 +71,7 @@ TEST_F(RecordPtrTest, SameTypeIsCopiedIntoTheHeldRecord) {
 
 TEST_F(RecordPtrTest, OtherTypeIsReleasedThenCreated) {
   cRecordPtr p;
-  ASSERT_EQ(p.assign(&source), 0u);
+  ASSERT_EQ(p.assign(&m_source), 0u);
   const void* first = p.get();
   cVeskProcessNotification n;
   n.m_pid = 808;
@@ -89,7 +89,7 @@ TEST_F(RecordPtrTest, OtherTypeIsReleasedThenCreated) {
 
 TEST_F(RecordPtrTest, NullSourceReleases) {
   cRecordPtr p;
-  ASSERT_EQ(p.assign(&source), 0u);
+  ASSERT_EQ(p.assign(&m_source), 0u);
   const void* held = p.get();
   EXPECT_EQ(p.assign(nullptr), 0u);
   EXPECT_FALSE(p);
@@ -104,10 +104,10 @@ TEST_F(RecordPtrTest, NullSourceReleases) {
 TEST_F(RecordPtrTest, ReleaseAndDestructor) {
   {
     cRecordPtr p;
-    ASSERT_EQ(p.assign(&source), 0u);
+    ASSERT_EQ(p.assign(&m_source), 0u);
     p.release();
     EXPECT_FALSE(p);
-    ASSERT_EQ(p.assign(&source), 0u);
+    ASSERT_EQ(p.assign(&m_source), 0u);
     cRecordPtr copy(p);
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), p.get());
@@ -120,18 +120,18 @@ TEST_F(RecordPtrTest, Failures) {
   cRecordPtr p;
   // A type the root cannot create.
   tesselsim::clearDescriptors();
-  EXPECT_EQ(p.assign(&source), 0x8000004Cu);
+  EXPECT_EQ(p.assign(&m_source), 0x8000004Cu);
   EXPECT_FALSE(p);
   vesktest::registerRecordType<cVeskRunningAppInfo>();
 
   // The record is created, but copying the vector into it fails.
   tesselsim::failHeapAllocation(2);
-  EXPECT_EQ(p.assign(&source), 0x80000041u);
+  EXPECT_EQ(p.assign(&m_source), 0x80000041u);
   ASSERT_TRUE(p) << "the created record stays held";
   EXPECT_TRUE(asInfo(p).m_words.empty());
 
   tessel::SetRoot(nullptr);
-  EXPECT_EQ(p.assign(&source), 0x8000006Bu);
+  EXPECT_EQ(p.assign(&m_source), 0x8000006Bu);
   EXPECT_EQ(p.assign(nullptr), 0x8000006Bu);
   EXPECT_TRUE(p) << "nothing can be released without a root";
   tessel::SetRoot(tesselsim::root());
@@ -140,12 +140,12 @@ TEST_F(RecordPtrTest, Failures) {
 TEST_F(RecordPtrTest, RootRefusesWhatItCannotHandle) {
   tessel::IRoot* root = tesselsim::root();
   tessel::IRecord* held = nullptr;
-  EXPECT_EQ(root->CopyRecord(nullptr, &source), 0x80000046u);
+  EXPECT_EQ(root->CopyRecord(nullptr, &m_source), 0x80000046u);
   EXPECT_EQ(root->CopyRecord(&held, nullptr), 0x80000046u);
   EXPECT_EQ(root->ReleaseRecord(nullptr), 0u);
 
   // Releasing a record of a type the root was never told about cannot destroy it.
-  ASSERT_EQ(root->CopyRecord(&held, &source), 0u);
+  ASSERT_EQ(root->CopyRecord(&held, &m_source), 0u);
   tesselsim::clearDescriptors();
   expectFaults();
   EXPECT_EQ(root->ReleaseRecord(held), 0x8000004Cu);

@@ -31,16 +31,16 @@ class FilePathConverterTest : public vesktest::VeskTest {
     winsim::registry::setString(u"HKLM\\Software\\X", u"Root", u"%SystemRoot%\\x", REG_EXPAND_SZ);
   }
   void TearDown() override {
-    converter_.reset();
+    m_converter.reset();
     EXPECT_EQ(productsim::fileNameMapper().references(), 0u);
     EXPECT_EQ(productsim::environmentExpander().references(), 0u);
     VeskTest::TearDown();
   }
 
   FilePathConverter& converter() {
-    if (!converter_)
-      converter_ = std::make_unique<FilePathConverter>(&orusim::locator(), &productsim::environmentExpander());
-    return *converter_;
+    if (!m_converter)
+      m_converter = std::make_unique<FilePathConverter>(&orusim::locator(), &productsim::environmentExpander());
+    return *m_converter;
   }
 
   // Texts of the component-framework tracer's records at one level.
@@ -57,7 +57,7 @@ class FilePathConverterTest : public vesktest::VeskTest {
            narrow(std::u16string_view(oru::GetAnyResultCodeText(code))) + ")";
   }
 
-  std::unique_ptr<FilePathConverter> converter_;
+  std::unique_ptr<FilePathConverter> m_converter;
 };
 
 TEST_F(FilePathConverterTest, RegistryVariableThenEnvironment) {

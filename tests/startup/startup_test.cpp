@@ -26,17 +26,17 @@ class StartupTest : public vesktest::VeskTest {
   void SetUp() override {
     VeskTest::SetUp();
     RunModuleShutdown();
-    blocksWithoutRecord_ = winsim::heapLiveBlocks();
+    m_blocksWithoutRecord = winsim::heapLiveBlocks();
   }
   void TearDown() override {
     RunModuleShutdown();
-    EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_) << "the shared record outlived shutdown";
+    EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord) << "the shared record outlived shutdown";
     winsim::reset();
     RunModuleStartup(os_version_info::instance());
     VeskTest::TearDown();
   }
 
-  uint32_t blocksWithoutRecord_ = 0;
+  uint32_t m_blocksWithoutRecord = 0;
 };
 
 struct ProcessorCase {
@@ -180,7 +180,7 @@ TEST_F(StartupTest, SharedEmptyAccessOutlivesItsHoldersAndIsFreedAtShutdown) {
   RunModuleStartup(version);
   ProcessAccessEntry* shared = defaultProcessAccess;
   ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_ + 1) << "made on the process heap";
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord + 1) << "made on the process heap";
   EXPECT_EQ(shared->refCount, 1u);
   EXPECT_EQ(shared->uniquePid, 0u);
   EXPECT_EQ(shared->resId | shared->resId2 | shared->driverMask | shared->ruleIndex | shared->flags, 0u);
@@ -192,13 +192,13 @@ TEST_F(StartupTest, SharedEmptyAccessOutlivesItsHoldersAndIsFreedAtShutdown) {
   intrusive_ptr_release(shared);
   intrusive_ptr_release(shared);
   EXPECT_EQ(shared->refCount, 1u);
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_ + 1);
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord + 1);
 
   RunModuleShutdown();
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_) << "freed with the last reference";
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord) << "freed with the last reference";
   EXPECT_EQ(defaultProcessAccess, shared) << "the global itself is not cleared";
   RunModuleShutdown();  // a second unload step frees nothing twice
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_);
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord);
 }
 
 TEST_F(StartupTest, HolderThatOutlivesShutdownKeepsTheRecord) {
@@ -208,16 +208,16 @@ TEST_F(StartupTest, HolderThatOutlivesShutdownKeepsTheRecord) {
   intrusive_ptr_add_ref(shared);
   RunModuleShutdown();
   EXPECT_EQ(shared->refCount, 1u);
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_ + 1);
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord + 1);
   intrusive_ptr_release(shared);
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_);
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord);
 }
 
 TEST_F(StartupTest, StartingAgainReplacesTheRecordWithoutLeakingIt) {
   os_version_info version;
   RunModuleStartup(version);
   RunModuleStartup(version);
-  EXPECT_EQ(winsim::heapLiveBlocks(), blocksWithoutRecord_ + 1);
+  EXPECT_EQ(winsim::heapLiveBlocks(), m_blocksWithoutRecord + 1);
   EXPECT_EQ(defaultProcessAccess->refCount, 1u);
 }
 

@@ -125,15 +125,15 @@ AppRecordSpec specOf(const cApplication& record) {
   return s;
 }
 
-AppRecordTreeBuilder::AppRecordTreeBuilder(cApplication& root, std::u16string rootName) : root_(root) {
+AppRecordTreeBuilder::AppRecordTreeBuilder(cApplication& root, std::u16string rootName) : m_root(root) {
   AppRecordSpec spec;
   spec.id = spec.parentId = AppSkeleton::kRoot;
   spec.name = std::move(rootName);
-  EXPECT_EQ(fillAppRecord(root_, spec), 0u);
+  EXPECT_EQ(fillAppRecord(m_root, spec), 0u);
 }
 
 AppRecordTreeBuilder& AppRecordTreeBuilder::add(const AppRecordSpec& spec) {
-  cApplication* parent = cApplication::findById(root_, spec.parentId);
+  cApplication* parent = cApplication::findById(m_root, spec.parentId);
   if (!parent) {
     ADD_FAILURE() << "no parent record " << std::hex << spec.parentId << " for " << spec.id;
     return *this;

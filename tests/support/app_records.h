@@ -60,10 +60,10 @@ class AppRecordTreeBuilder {
   AppRecordTreeBuilder& app(uint32_t id, uint32_t parentId, std::u16string name, uint64_t flags = 0,
                             uint64_t hash = 0, std::u16string info = {}, std::u16string groupPath = {});
 
-  cApplication& root() { return root_; }
+  cApplication& root() { return m_root; }
 
  private:
-  cApplication& root_;
+  cApplication& m_root;
 };
 
 // The ids of the standard skeleton.

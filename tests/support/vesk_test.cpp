@@ -35,20 +35,20 @@ void VeskTest::SetUp() {
   orusim::reset();
   tesselsim::reset();
   tessel::SetRoot(tesselsim::root());
-  rootBlocks_ = tesselsim::heapLiveBlocks();
-  processBlocks_ = winsim::heapLiveBlocks();
-  allocatorBlocks_ = orusim::allocator().liveBlocks();
-  handles_ = winsim::openHandleCount();
+  m_rootBlocks = tesselsim::heapLiveBlocks();
+  m_processBlocks = winsim::heapLiveBlocks();
+  m_allocatorBlocks = orusim::allocator().liveBlocks();
+  m_handles = winsim::openHandleCount();
 }
 
 void VeskTest::TearDown() {
   tessel::SetRoot(nullptr);
   orusim::threadPools().reset();
-  if (checkLeaks_ && !HasFatalFailure()) {
-    EXPECT_EQ(tesselsim::heapLiveBlocks(), rootBlocks_) << "root heap blocks left";
-    EXPECT_EQ(winsim::heapLiveBlocks(), processBlocks_) << "process heap blocks left";
-    EXPECT_EQ(orusim::allocator().liveBlocks(), allocatorBlocks_) << "allocator blocks left";
-    EXPECT_EQ(winsim::openHandleCount(), handles_) << "handles left open";
+  if (m_checkLeaks && !HasFatalFailure()) {
+    EXPECT_EQ(tesselsim::heapLiveBlocks(), m_rootBlocks) << "root heap blocks left";
+    EXPECT_EQ(winsim::heapLiveBlocks(), m_processBlocks) << "process heap blocks left";
+    EXPECT_EQ(orusim::allocator().liveBlocks(), m_allocatorBlocks) << "allocator blocks left";
+    EXPECT_EQ(winsim::openHandleCount(), m_handles) << "handles left open";
     EXPECT_EQ(trelsim::liveObjects(), 0u) << "network filter objects left";
   }
   winsim::setFaultHandler(nullptr);

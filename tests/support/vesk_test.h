@@ -25,18 +25,18 @@ class VeskTest : public ::testing::Test {
   const std::vector<std::string>& faults() const;
   void expectFaults();
   // Skip the heap balance check at the end (for tests that leak on purpose).
-  void skipLeakCheck() { checkLeaks_ = false; }
+  void skipLeakCheck() { m_checkLeaks = false; }
 
   // Trace lines of the stand-in root, texts only, at one level or all.
   std::vector<std::string> traceTexts() const;
   std::vector<std::string> traceTexts(uint32_t level) const;
 
  private:
-  uint32_t rootBlocks_ = 0;
-  uint32_t processBlocks_ = 0;
-  uint32_t allocatorBlocks_ = 0;
-  uint32_t handles_ = 0;
-  bool checkLeaks_ = true;
+  uint32_t m_rootBlocks = 0;
+  uint32_t m_processBlocks = 0;
+  uint32_t m_allocatorBlocks = 0;
+  uint32_t m_handles = 0;
+  bool m_checkLeaks = true;
 };
 
 }  // namespace vesktest

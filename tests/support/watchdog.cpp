@@ -6,9 +6,9 @@
 namespace vesktest {
 
 Watchdog::Watchdog(std::chrono::seconds limit, const char* what) {
-  thread_ = std::thread([this, limit, what] {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!done_.wait_for(hold, limit, [this] { return finished_; })) {
+  m_thread = std::thread([this, limit, what] {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_done.wait_for(hold, limit, [this] { return m_finished; })) {
       std::fprintf(stderr, "watchdog: %s did not finish within %lld s (deadlock?)\n", what,
                    static_cast<long long>(limit.count()));
       std::fflush(stderr);
@@ -19,11 +19,11 @@ Watchdog::Watchdog(std::chrono::seconds limit, const char* what) {
 
 Watchdog::~Watchdog() {
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    finished_ = true;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_finished = true;
   }
-  done_.notify_all();
-  thread_.join();
+  m_done.notify_all();
+  m_thread.join();
 }
 
 }  // namespace vesktest

@@ -70,12 +70,12 @@ class Whitelist : public VeskTest {
   void SetUp() override {
     VeskTest::SetUp();
     io::addFile(kPath, 7);
-    helpers_ = FileWhitelistStatusHelpers(process::moduleProvider(), &orusim::tracer());
-    fakeReferences_ = fakeReferences();
-    tracerReferences_ = orusim::tracer().references();
+    m_helpers = FileWhitelistStatusHelpers(process::moduleProvider(), &orusim::tracer());
+    m_fakeReferences = fakeReferences();
+    m_tracerReferences = orusim::tracer().references();
   }
   void TearDown() override {
-    helpers_ = FileWhitelistStatusHelpers();
+    m_helpers = FileWhitelistStatusHelpers();
     EXPECT_EQ(fakeReferences(), 0u);
     EXPECT_EQ(orusim::tracer().references(), 0u);
     VeskTest::TearDown();
@@ -89,14 +89,14 @@ class Whitelist : public VeskTest {
   }
   // Only what the helpers themselves hold is left.
   void expectReferencesBalanced() const {
-    EXPECT_EQ(fakeReferences(), fakeReferences_) << "fake references left";
-    EXPECT_EQ(orusim::tracer().references(), tracerReferences_) << "tracer references left";
+    EXPECT_EQ(fakeReferences(), m_fakeReferences) << "fake references left";
+    EXPECT_EQ(orusim::tracer().references(), m_tracerReferences) << "tracer references left";
     EXPECT_EQ(orusim::tracer().outstandingBuffers(), 0u);
   }
 
-  FileWhitelistStatusHelpers helpers_;
-  uint32_t fakeReferences_ = 0;
-  uint32_t tracerReferences_ = 0;
+  FileWhitelistStatusHelpers m_helpers;
+  uint32_t m_fakeReferences = 0;
+  uint32_t m_tracerReferences = 0;
 };
 
 enum class Operation { kReset, kSet, kGet };
@@ -185,13 +185,13 @@ TEST_F(Whitelist, FailurePointsByOperation) {
     Status returned = Status::Unknown;
     switch (c.operation) {
       case Operation::kReset:
-        FileWhitelistStatusHelpers::Reset(helpers_, kPath);
+        FileWhitelistStatusHelpers::Reset(m_helpers, kPath);
         break;
       case Operation::kSet:
-        FileWhitelistStatusHelpers::Set(helpers_, module, static_cast<Status>(5));
+        FileWhitelistStatusHelpers::Set(m_helpers, module, static_cast<Status>(5));
         break;
       case Operation::kGet:
-        returned = FileWhitelistStatusHelpers::Get(helpers_, module);
+        returned = FileWhitelistStatusHelpers::Get(m_helpers, module);
         break;
     }
 
@@ -223,39 +223,40 @@ TEST_F(Whitelist, FailurePointsByOperation) {
 TEST_F(Whitelist, LinesAreSkippedWhenTheirLevelIsOff) {
   orusim::tracer().setLevelEnabled(300, false);
   process::failNext(process::Op::kModuleInfoByPath, 0x8000004C);
-  FileWhitelistStatusHelpers::Reset(helpers_, kPath);
+  FileWhitelistStatusHelpers::Reset(m_helpers, kPath);
   EXPECT_EQ(lines(), (std::vector<Line>{noIface(kPathText)}));
 
   orusim::tracer().setLevelEnabled(700, false);
   orusim::tracer().clearRecords();
-  EXPECT_EQ(FileWhitelistStatusHelpers::Get(helpers_, process::moduleObject(kPath)), static_cast<Status>(7));
-  FileWhitelistStatusHelpers::Set(helpers_, process::moduleObject(kPath), static_cast<Status>(2));
+  EXPECT_EQ(FileWhitelistStatusHelpers::Get(m_helpers, process::moduleObject(kPath)), static_cast<Status>(7));
+  FileWhitelistStatusHelpers::Set(m_helpers, process::moduleObject(kPath), static_cast<Status>(2));
   EXPECT_TRUE(lines().empty());
   EXPECT_EQ(io::fileStatus(kPath), 2u);
   expectReferencesBalanced();
 }
 
 TEST_F(Whitelist, TheStatusIsWrittenAsAnUnsignedNumber) {
-  FileWhitelistStatusHelpers::Set(helpers_, process::moduleObject(kPath), static_cast<Status>(0xFFFFFFFFu));
+  FileWhitelistStatusHelpers::Set(m_helpers, process::moduleObject(kPath), static_cast<Status>(0xFFFFFFFFu));
   EXPECT_EQ(lines().back(), statusLine("Set", "4294967295"));
-  EXPECT_EQ(static_cast<uint32_t>(FileWhitelistStatusHelpers::Get(helpers_, process::moduleObject(kPath))), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<uint32_t>(FileWhitelistStatusHelpers::Get(m_helpers, process::moduleObject(kPath))),
+            0xFFFFFFFFu);
   EXPECT_EQ(lines().back(), statusLine("Get", "4294967295"));
 }
 
 TEST_F(Whitelist, CreateFileIoCodes) {
   product::IIo* made = nullptr;
   // Neither module information nor a path: an invalid argument, and no line.
-  EXPECT_EQ(CVeskUtils::CreateFileIo(helpers_, nullptr, nullptr, &made), 0x80000046u);
+  EXPECT_EQ(CVeskUtils::CreateFileIo(m_helpers, nullptr, nullptr, &made), 0x80000046u);
   EXPECT_EQ(made, nullptr);
   EXPECT_TRUE(lines().empty());
   // A path the provider does not know: its code.
-  EXPECT_EQ(CVeskUtils::CreateFileIo(helpers_, u"C:\\nowhere.exe", nullptr, &made), 0x8000004Cu);
+  EXPECT_EQ(CVeskUtils::CreateFileIo(m_helpers, u"C:\\nowhere.exe", nullptr, &made), 0x8000004Cu);
   EXPECT_EQ(made, nullptr);
   // By path and by module information: one reference on the IO for the caller.
   for (product::IModuleInfo* module : {static_cast<product::IModuleInfo*>(nullptr), process::moduleObject(kPath)}) {
-    ASSERT_EQ(CVeskUtils::CreateFileIo(helpers_, kPath, module, &made), 0u);
+    ASSERT_EQ(CVeskUtils::CreateFileIo(m_helpers, kPath, module, &made), 0u);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(fakeReferences(), fakeReferences_ + 1);
+    EXPECT_EQ(fakeReferences(), m_fakeReferences + 1);
     made->Release();
     made = nullptr;
   }
@@ -273,9 +274,9 @@ TEST_F(Whitelist, HelpersWithoutATracerStillWork) {
 
 TEST_F(Whitelist, CopiesOfTheHelpersHoldTheirOwnReferences) {
   {
-    FileWhitelistStatusHelpers copy(helpers_);
-    EXPECT_EQ(fakeReferences(), fakeReferences_ + 1);
-    EXPECT_EQ(orusim::tracer().references(), tracerReferences_ + 1);
+    FileWhitelistStatusHelpers copy(m_helpers);
+    EXPECT_EQ(fakeReferences(), m_fakeReferences + 1);
+    EXPECT_EQ(orusim::tracer().references(), m_tracerReferences + 1);
     FileWhitelistStatusHelpers::Reset(copy, kPath);
   }
   EXPECT_EQ(io::fileStatus(kPath), 0u);

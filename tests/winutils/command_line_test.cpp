@@ -182,14 +182,13 @@ TEST_F(CommandLine, SearchExecutableGivesTheFullPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command ? narrow(c.command) : "null");
-    char16_t* found = CommandLineResolver::searchExecutable(c.command);
+    WideBuffer found = CommandLineResolver::searchExecutable(c.command);
     if (c.found == nullptr) {
       EXPECT_EQ(found, nullptr);
     } else {
       ASSERT_NE(found, nullptr);
-      EXPECT_EQ(std::u16string(found), c.found);
+      EXPECT_EQ(std::u16string(found.get()), c.found);
     }
-    delete[] found;
   }
 }
 
@@ -240,10 +239,10 @@ TEST_F(CommandLine, CompareWideStrings) {
 }
 
 TEST_F(CommandLine, ExpandEnvironmentStrings) {
-  char16_t* expanded = expandEnvironmentStrings(u"%SystemRoot%\\x;%Unknown%");
+  WideBuffer expanded = expandEnvironmentStrings(u"%SystemRoot%\\x;%Unknown%");
   ASSERT_NE(expanded, nullptr);
-  EXPECT_EQ(std::u16string(expanded), u"C:\\Windows\\x;%Unknown%");
-  delete[] expanded;
+  EXPECT_EQ(std::u16string(expanded.get()), u"C:\\Windows\\x;%Unknown%");
+  expanded.reset();
   winsim::environment::failExpand(2, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(expandEnvironmentStrings(u"%SystemRoot%"), nullptr);
 }

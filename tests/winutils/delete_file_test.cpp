@@ -45,13 +45,13 @@ class DeleteFile : public VeskTest {
     VeskTest::TearDown();
   }
   bool run(const char16_t* path) {
-    CVeskLogic logic(core, version);
+    CVeskLogic logic(m_core, m_version);
     return logic.deleteFile(oru::wstring_t(path));
   }
   void addConsoleExplorer() { winsim::addProcess({100, u"explorer.exe", u"C:\\Windows\\explorer.exe", 1, kAlice}); }
 
-  FakeCore core;
-  os_version_info version;  // this test's own, read from the stand-in
+  FakeCore m_core;
+  os_version_info m_version;  // this test's own, read from the stand-in
 };
 
 TEST_F(DeleteFile, PlainFileGoesAtTheFirstTry) {
@@ -59,7 +59,7 @@ TEST_F(DeleteFile, PlainFileGoesAtTheFirstTry) {
   EXPECT_FALSE(files::exists(u"C:\\a.txt"));
   EXPECT_TRUE(winsim::sleeps().empty());
   EXPECT_TRUE(traceTexts().empty());
-  EXPECT_EQ(core.reads.load(), 1u);  // before the first try
+  EXPECT_EQ(m_core.reads.load(), 1u);  // before the first try
   // Not a share: nobody is impersonated.
   EXPECT_EQ(winsim::callCount("CreateToolhelp32Snapshot"), 0u);
 }
@@ -76,7 +76,7 @@ TEST_F(DeleteFile, ReadOnlyFileIsMadeWritableAndDeleted) {
   // A failed attribute change is not fatal: the deletion is tried (and refused).
   files::addFile(u"C:\\ro2.txt", FILE_ATTRIBUTE_READONLY);
   winsim::failCall("SetFileAttributesW", ERROR_ACCESS_DENIED);
-  core.flag = 0;
+  m_core.flag = 0;
   EXPECT_FALSE(run(u"C:\\ro2.txt"));
   EXPECT_EQ(traceTexts(300).back(), "vesk\tCVeskLogic::deleteFile: cant delete file C:\\ro2.txt, error=5");
 }
@@ -89,7 +89,7 @@ TEST_F(DeleteFile, LockedFileCosts32TriesAnd32Pauses) {
   EXPECT_EQ(traceTexts(),
             std::vector<std::string>{"vesk\tCVeskLogic::deleteFile: cant delete file C:\\a.txt, error=32"});
   // Read before the first try, after each failed try and after each pause.
-  EXPECT_EQ(core.reads.load(), 1u + 32u + 32u);
+  EXPECT_EQ(m_core.reads.load(), 1u + 32u + 32u);
   EXPECT_TRUE(files::exists(u"C:\\a.txt"));
 }
 
@@ -121,8 +121,8 @@ TEST_F(DeleteFile, StoppingEndsTheRetries) {
     tesselsim::clearTrace();
     files::addFile(u"C:\\a.txt");
     fileops::failDeletion(u"C:\\a.txt", ERROR_SHARING_VIOLATION, winsim::kAlways);
-    core.reads = 0;
-    core.script = [&](uint32_t read) { return read >= c.stopAtRead ? 1u : 0u; };
+    m_core.reads = 0;
+    m_core.script = [&](uint32_t read) { return read >= c.stopAtRead ? 1u : 0u; };
     EXPECT_FALSE(run(u"C:\\a.txt"));
     EXPECT_EQ(fileops::deleteCalls().size(), c.tries);
     EXPECT_EQ(winsim::sleeps().size(), c.pauses);
@@ -132,7 +132,7 @@ TEST_F(DeleteFile, StoppingEndsTheRetries) {
 
 TEST_F(DeleteFile, FlagSetWhileSleepingEndsAfterThePause) {
   fileops::failDeletion(u"C:\\a.txt", ERROR_SHARING_VIOLATION, winsim::kAlways);
-  winsim::setSleepHook([&](DWORD) { core.flag = 1; });
+  winsim::setSleepHook([&](DWORD) { m_core.flag = 1; });
   EXPECT_FALSE(run(u"C:\\a.txt"));
   EXPECT_EQ(winsim::sleeps().size(), 1u);
   EXPECT_EQ(traceTexts(300),
@@ -175,8 +175,8 @@ TEST_F(DeleteFile, OldWindowsAppendsTheSuffixOnExactlyNtfs) {
     files::addVolume({u"C:\\", u"\\Device\\HarddiskVolume2", c.fileSystem, u"System", 1});
     files::addFile(u"C:\\a.txt");
     os_version_info old;
-    CVeskLogic logic(core, old);
-    core.flag = 0;
+    CVeskLogic logic(m_core, old);
+    m_core.flag = 0;
     bool deleted = logic.deleteFile(oru::wstring_t(u"C:\\a.txt"));
     auto lines = traceTexts(500);
     ASSERT_EQ(lines.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(DeleteFile, OldWindowsVolumeQueryFailureIsTracedAndDeletionGoesOn) {
   winsim::os::setVersion(5, 0, 2195);
   files::failVolumeInformation(1, 21);
   os_version_info old;
-  CVeskLogic logic(core, old);
+  CVeskLogic logic(m_core, old);
   EXPECT_TRUE(logic.deleteFile(oru::wstring_t(u"C:\\a.txt")));
   EXPECT_EQ(traceTexts(), std::vector<std::string>{"vesk\tCVeskLogic::deleteFile GetVolumeInformationW error: 21."});
 
@@ -212,7 +212,7 @@ TEST_F(DeleteFile, FailedVersionQueryThrowsAndTheHolderStillReverts) {
   files::addFile(u"\\\\srv\\share\\a.txt");
   addConsoleExplorer();
   winsim::os::failVersion(1, ERROR_INVALID_PARAMETER);
-  CVeskLogic logic(core, version);
+  CVeskLogic logic(m_core, m_version);
   EXPECT_THROW(logic.deleteFile(oru::wstring_t(u"\\\\srv\\share\\a.txt")), oru::CheckResultFailedException);
   EXPECT_FALSE(winsim::threadHasToken());
   EXPECT_EQ(winsim::callCount("SetThreadToken"), 2u);  // taken on, then given back

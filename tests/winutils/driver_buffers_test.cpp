@@ -67,8 +67,8 @@ TEST_F(DriverBuffers, EventStartsAtZeroAndFreesItsThreeBuffers) {
     plexasim::Message message = plexasim::MessageBuilder().u32(0x0d, 0x4000000).build(&countedHeapAlloc);
     CVeskDriverEvent event;
     event.message = message.release();
-    event.name1 = new char16_t[4]{u'a', u'b', u'c', 0};
-    event.name2 = new char16_t[1]{0};
+    event.name1.reset(new char16_t[4]{u'a', u'b', u'c', 0});
+    event.name2.reset(new char16_t[1]{0});
     EXPECT_EQ(winsim::heapLiveBlocks(), before + 1);
   }
   EXPECT_EQ(winsim::heapLiveBlocks(), before);

@@ -34,10 +34,10 @@ class AccessSet {
   AccessSet& operator=(const AccessSet&) = delete;
 
   // Holds a set's lock shared for a scope: the source of insertMissingFrom.
-  class VESK_SCOPED_CAPABILITY SharedHold {
+  class VESK_SCOPED_CAPABILITY SharedHolder {
    public:
-    explicit SharedHold(const AccessSet& set) VESK_ACQUIRE_SHARED(set.m_lock) : m_hold(set.m_lock) {}
-    ~SharedHold() VESK_RELEASE() = default;
+    explicit SharedHolder(const AccessSet& set) VESK_ACQUIRE_SHARED(set.m_lock) : m_hold(set.m_lock) {}
+    ~SharedHolder() VESK_RELEASE() = default;
 
    private:
     SpinRwLock::SharedHolder m_hold;
@@ -53,7 +53,7 @@ class AccessSet {
   }
 
   // Adds every entry of `source` whose resource is absent here, sharing the entries;
-  // the caller holds `source` shared (SharedHold). Returns the number added.
+  // the caller holds `source` shared (SharedHolder). Returns the number added.
   uint32_t insertMissingFrom(const AccessSet& source) VESK_REQUIRES_SHARED(source.m_lock) VESK_EXCLUDES(m_lock) {
     SpinRwLock::ExclusiveHolder hold(m_lock);
     uint32_t added = 0;

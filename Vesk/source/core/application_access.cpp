@@ -90,7 +90,7 @@ ApplicationAccessPtr computeApplicationAccess(const AccessResolveContext& contex
   auto set = std::make_shared<ApplicationAccessSet>();
   if (!context.rules || !context.resourcePaths) return set;
   const CAppRules& rules = *context.rules;
-  CAppRules::SharedHold hold(rules);
+  CAppRules::SharedHolder hold(rules);
   for (const ResourcePath& path : *context.resourcePaths) {
     if (path.empty()) continue;
     const uint32_t resId = path.front();

@@ -9,9 +9,6 @@
 namespace solvik::vesk {
 namespace {
 
-using SharedHold = oru::SharedLockHolder<oru::RwLock>;
-using ExclusiveHold = oru::ExclusiveLockHolder<oru::RwLock>;
-
 struct OperationRow {
   uint32_t type;
   uint32_t functionMajor;
@@ -51,14 +48,14 @@ void PrivilegeOperationTable::rebuild(const std::vector<CResourcePtr>& privilege
     entry.insert(entry.end(), operations->second.begin(), operations->second.end());
   }
   {
-    ExclusiveHold hold(m_lock);
+    oru::RwLock::ExclusiveHolder hold(m_lock);
     m_byResource.swap(built);
   }
   // The replaced map goes here, outside the lock.
 }
 
 bool PrivilegeOperationTable::getPrivilegeOperations(uint32_t resId, PrivilegeOperationList& out) const {
-  SharedHold hold(m_lock);
+  oru::RwLock::SharedHolder hold(m_lock);
   auto entry = m_byResource.find(resId);
   if (entry == m_byResource.end()) return false;
   out.insert(out.end(), entry->second.begin(), entry->second.end());

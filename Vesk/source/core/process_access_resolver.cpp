@@ -172,7 +172,7 @@ ApplicationAccessPtr ProcessAccessResolver::cachedApplicationAccess(uint32_t app
 }
 
 void ProcessAccessResolver::addToCachedApplicationAccess(uint32_t appId, const ApplicationAccessSet& fresh) {
-  ApplicationAccessSet::SharedHold source(fresh);
+  ApplicationAccessSet::SharedHolder source(fresh);
   SpinRwLock::ExclusiveHolder hold(m_applicationLock);
   auto it = m_applicationCache.find(appId);
   if (it != m_applicationCache.end() && it->second) it->second->insertMissingFrom(fresh);
@@ -212,7 +212,7 @@ void ProcessAccessResolver::eraseProcessAccess(uint64_t uniquePid) {
 }
 
 void ProcessAccessResolver::addToCachedProcessAccess(uint64_t uniquePid, const ProcessAccessSet& fresh) {
-  ProcessAccessSet::SharedHold source(fresh);
+  ProcessAccessSet::SharedHolder source(fresh);
   SpinRwLock::ExclusiveHolder hold(m_processLock);
   auto it = m_processCache.find(uniquePid);
   if (it != m_processCache.end() && it->second) it->second->insertMissingFrom(fresh);

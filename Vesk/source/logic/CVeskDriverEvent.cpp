@@ -5,10 +5,8 @@
 namespace solvik::vesk {
 
 CVeskDriverEvent::~CVeskDriverEvent() {
-  delete[] name1;
-  name1 = nullptr;
-  delete[] name2;
-  name2 = nullptr;
+  name1.reset();
+  name2.reset();
   // The library allocated the message through countedHeapAlloc: it goes back the same way.
   countedHeapFree(0, &message);
 }

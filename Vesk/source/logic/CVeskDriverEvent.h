@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "utils/windows/helpers/wide_buffer.h"
 #include "vesk_platform/win32.h"
 
 namespace solvik::vesk {
@@ -30,8 +31,8 @@ class CVeskDriverEvent {
   uint32_t threadId = 0;
   uint32_t action = 0;
   uint32_t logValue = 0;
-  char16_t* name1 = nullptr;  // array new
-  char16_t* name2 = nullptr;  // array new
+  WideBuffer name1;
+  WideBuffer name2;
 };
 
 }  // namespace solvik::vesk

@@ -36,7 +36,7 @@ bool CVeskLogic::deleteFile(const oru::wstring_t& path) {
   // is tried.
   if (IsUncPath(path)) ImpersonateExplorerUser(holder);
 
-  if (version_.getVersion() < os_version_info::kWindowsVista) {
+  if (m_version.getVersion() < os_version_info::kWindowsVista) {
     const char16_t* begin = path.c_str();
     const char16_t* prefixEnd = SplitVolumePrefix(begin, begin + path.size());
     oru::wstring_t prefix(begin, static_cast<uint32_t>(prefixEnd - begin), path.allocator());

@@ -23,7 +23,7 @@ class CVeskLogic {
  public:
   // `version` is the module's cached Windows version; tests give their own.
   explicit CVeskLogic(const ILogicCoreLink& core, os_version_info& version = os_version_info::instance())
-      : core_(core), version_(version) {}
+      : m_core(core), m_version(version) {}
   CVeskLogic(const CVeskLogic&) = delete;
   CVeskLogic& operator=(const CVeskLogic&) = delete;
 
@@ -32,11 +32,11 @@ class CVeskLogic {
   // the file was deleted. Runs on the caller's thread; the worst case is about 16 s.
   bool deleteFile(const oru::wstring_t& path);
 
-  bool stopping() const { return core_.stoppingFlag() == 1; }
+  bool stopping() const { return m_core.stoppingFlag() == 1; }
 
  private:
-  const ILogicCoreLink& core_;
-  os_version_info& version_;
+  const ILogicCoreLink& m_core;
+  os_version_info& m_version;
 };
 
 }  // namespace solvik::vesk

@@ -25,23 +25,23 @@ void SpinRwLock::lockSharedContended() {
   const uint32_t spins = spinLockSpinCount;
   uint32_t tries = 1;
   if (spins == 0) {
-    word_.fetch_sub(kReader, std::memory_order_seq_cst);
+    m_word.fetch_sub(kReader, std::memory_order_seq_cst);
     Sleep(0);
-    word_.fetch_add(kReader, std::memory_order_seq_cst);
+    m_word.fetch_add(kReader, std::memory_order_seq_cst);
   } else {
-    word_.fetch_sub(kReader, std::memory_order_seq_cst);
-    word_.fetch_add(kReader, std::memory_order_seq_cst);
+    m_word.fetch_sub(kReader, std::memory_order_seq_cst);
+    m_word.fetch_add(kReader, std::memory_order_seq_cst);
     for (; tries < spins; ++tries) {
-      if (readerMayEnter(word_.load(std::memory_order_seq_cst))) return;
-      word_.fetch_sub(kReader, std::memory_order_seq_cst);
-      word_.fetch_add(kReader, std::memory_order_seq_cst);
+      if (readerMayEnter(m_word.load(std::memory_order_seq_cst))) return;
+      m_word.fetch_sub(kReader, std::memory_order_seq_cst);
+      m_word.fetch_add(kReader, std::memory_order_seq_cst);
     }
   }
   for (;;) {
-    if (readerMayEnter(word_.load(std::memory_order_seq_cst))) return;
-    word_.fetch_sub(kReader, std::memory_order_seq_cst);
+    if (readerMayEnter(m_word.load(std::memory_order_seq_cst))) return;
+    m_word.fetch_sub(kReader, std::memory_order_seq_cst);
     Sleep(0);
-    word_.fetch_add(kReader, std::memory_order_seq_cst);
+    m_word.fetch_add(kReader, std::memory_order_seq_cst);
   }
 }
 
@@ -49,23 +49,23 @@ void SpinRwLock::lockExclusiveContended() {
   const uint32_t spins = spinLockSpinCount;
   uint32_t tries = 1;
   if (spins == 0) {
-    word_.fetch_sub(kWriter, std::memory_order_seq_cst);
+    m_word.fetch_sub(kWriter, std::memory_order_seq_cst);
     Sleep(0);
-    word_.fetch_add(kWriter, std::memory_order_seq_cst);
+    m_word.fetch_add(kWriter, std::memory_order_seq_cst);
   } else {
-    word_.fetch_sub(kWriter, std::memory_order_seq_cst);
-    word_.fetch_add(kWriter, std::memory_order_seq_cst);
+    m_word.fetch_sub(kWriter, std::memory_order_seq_cst);
+    m_word.fetch_add(kWriter, std::memory_order_seq_cst);
     for (; tries < spins; ++tries) {
-      if (writerMayEnter(word_.load(std::memory_order_seq_cst))) return;
-      word_.fetch_sub(kWriter, std::memory_order_seq_cst);
-      word_.fetch_add(kWriter, std::memory_order_seq_cst);
+      if (writerMayEnter(m_word.load(std::memory_order_seq_cst))) return;
+      m_word.fetch_sub(kWriter, std::memory_order_seq_cst);
+      m_word.fetch_add(kWriter, std::memory_order_seq_cst);
     }
   }
   for (;;) {
-    if (writerMayEnter(word_.load(std::memory_order_seq_cst))) return;
-    word_.fetch_sub(kWriter, std::memory_order_seq_cst);
+    if (writerMayEnter(m_word.load(std::memory_order_seq_cst))) return;
+    m_word.fetch_sub(kWriter, std::memory_order_seq_cst);
     Sleep(0);
-    word_.fetch_add(kWriter, std::memory_order_seq_cst);
+    m_word.fetch_add(kWriter, std::memory_order_seq_cst);
   }
 }
 

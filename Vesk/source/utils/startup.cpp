@@ -29,29 +29,29 @@ uint32_t systemProcessIdFor(os_version_info& version) {
 }  // namespace
 
 void RunModuleStartup(os_version_info& version) noexcept {
-  // 1. The locale clean-up at unload is the C runtime's own business.
+  // The locale clean-up at unload is the C runtime's own business: nothing to set here.
 
-  // 2. Statistics descriptors; the same routine publishes the address, detection and
-  // popular-statistics descriptors of steps 4 to 6 and links their embedded fields.
+  // Every descriptor the module describes (statistics, address, detection, popular
+  // statistics) goes into its cell, with the embedded fields linked, before anything
+  // can ask for a record of those types.
   LinkTypeDescriptors();
 
-  // 3. The first version question of the module.
+  // The module's first version question: the System process id depends on it.
   systemProcessId = systemProcessIdFor(version);
 
-  // 4.-6. Published with step 2.
-
-  // 7. The shared empty process access, one reference held by the global.
+  // The shared empty process access, one reference held by the global.
   if (g_defaultAccessHeld.exchange(false)) intrusive_ptr_release(defaultProcessAccess);
   defaultProcessAccess = ProcessAccessEntry::createZeroed();
   g_defaultAccessHeld.store(defaultProcessAccess != nullptr);
 
-  // 8. A single processor yields at once; more spin first.
+  // A single processor yields at once; more spin first.
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
   solvik::spinLockSpinCount = info.dwNumberOfProcessors > 1 ? 4000 : 0;
 
-  // 9. The second unit's declaration of the address and detection types publishes again:
-  // the cells take the same values, each link stays as first written.
+  // The address and detection types are published once more at the end of the load.
+  // Linking is idempotent, so this is harmless: the cells take the same values and each
+  // field link stays as first written.
   LinkTypeDescriptors();
 }
 

@@ -13,9 +13,9 @@ extern uint32_t systemProcessId;
 
 namespace solvik::vesk {
 
-// The load steps, in order: descriptor cells and links, systemProcessId from `version`,
-// defaultProcessAccess, the spin count, and the second publish of the address and
-// detection descriptors. Never throws. A record still held from an earlier start-up is
+// What the load sets, in order: descriptor cells and links, systemProcessId from
+// `version`, defaultProcessAccess, the spin count, and the address and detection
+// descriptors published once more. Never throws. A record still held from an earlier start-up is
 // released first.
 void RunModuleStartup(os_version_info& version) noexcept;
 

@@ -12,8 +12,8 @@
 namespace solvik::vesk {
 namespace {
 
-using SharedHold = SpinRwLock::SharedHolder;
-using ExclusiveHold = SpinRwLock::ExclusiveHolder;
+using SharedHolder = SpinRwLock::SharedHolder;
+using ExclusiveHolder = SpinRwLock::ExclusiveHolder;
 
 // A command line where an image path belongs.
 constexpr std::u16string_view kCommandLineMark = u"cmd.exe \"";
@@ -35,7 +35,7 @@ CApplication::CApplication(const cApplication& record) { update(record); }
 
 CApplication::CApplication(const CApplication& other) {
   // The new item is not shared yet; only the source needs its lock, held once.
-  SharedHold hold(other.m_lock);
+  SharedHolder hold(other.m_lock);
   m_id.store(other.getId(), std::memory_order_relaxed);
   m_parentId.store(other.getParentId(), std::memory_order_relaxed);
   m_flags.store(other.getFlags(), std::memory_order_relaxed);
@@ -58,7 +58,7 @@ void CApplication::update(const cApplication& record) {
   AppGroupInfo group(viewOf(record.groupPath));
   AppInfoParts parts(viewOf(record.sInfo));
   {
-    ExclusiveHold hold(m_lock);
+    ExclusiveHolder hold(m_lock);
     m_defaultGroup = std::move(group);
     m_infoParts = std::move(parts);
   }
@@ -69,7 +69,7 @@ void CApplication::update(const cApplication& record) {
   oru::vector_t<uint32_t> chain;
   chain.reserve(count);
   for (uint32_t id : record.launchChain) chain.push_back(id);
-  ExclusiveHold hold(m_lock);
+  ExclusiveHolder hold(m_lock);
   m_launchChain = std::move(chain);
 }
 
@@ -82,7 +82,7 @@ tessel::result_t CApplication::convert(cApplication& record) const {
   oru::vector_t<uint32_t> chain;
   const uint64_t flags = getFlags();
   {
-    SharedHold hold(m_lock);
+    SharedHolder hold(m_lock);
     name = CVeskUtils::utf8ToWString(m_sName);
     info = m_infoParts.toString();
     group = m_defaultGroup.toString();
@@ -120,14 +120,14 @@ void CApplication::setName(std::u16string_view name) {
 }
 
 void CApplication::setNameUtf8(oru::string_t name) {
-  ExclusiveHold hold(m_lock);
+  ExclusiveHolder hold(m_lock);
   m_sName = std::move(name);
 }
 
 tessel::TesselString CApplication::getName() const {
   std::u16string wide;
   {
-    SharedHold hold(m_lock);
+    SharedHolder hold(m_lock);
     wide = CVeskUtils::utf8ToWString(m_sName);
   }
   tessel::TesselString name;
@@ -137,44 +137,44 @@ tessel::TesselString CApplication::getName() const {
 }
 
 oru::string_t CApplication::getNameUtf8() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_sName;
 }
 
 bool CApplication::isNamedUtf8(std::string_view name) const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_sName.view() == name;
 }
 
 AppGroupInfo CApplication::getGroupInfo() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_defaultGroup;
 }
 
 void CApplication::setGroupInfo(const AppGroupInfo& group) {
   AppGroupInfo copy = group;  // allocates outside the lock
-  ExclusiveHold hold(m_lock);
+  ExclusiveHolder hold(m_lock);
   m_defaultGroup = std::move(copy);
 }
 
 void CApplication::setLaunchChain(const oru::vector_t<uint32_t>& ids) {
   oru::vector_t<uint32_t> copy = ids;
   addFlags(kAppFlagsOfLaunchChain);
-  ExclusiveHold hold(m_lock);
+  ExclusiveHolder hold(m_lock);
   m_launchChain = std::move(copy);
 }
 
 void CApplication::getLaunchChain(oru::vector_t<uint32_t>& out) const {
   oru::vector_t<uint32_t> copy;
   {
-    SharedHold hold(m_lock);
+    SharedHolder hold(m_lock);
     copy = m_launchChain;
   }
   out = std::move(copy);
 }
 
 bool CApplication::isLaunchChainEqual(const oru::vector_t<uint32_t>& ids) const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   if (m_launchChain.size() != ids.size()) return false;
   for (uint32_t i = 0; i < ids.size(); ++i)
     if (m_launchChain[i] != ids[i]) return false;
@@ -182,25 +182,25 @@ bool CApplication::isLaunchChainEqual(const oru::vector_t<uint32_t>& ids) const 
 }
 
 bool CApplication::launchChainStartsWith(uint32_t id) const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return !m_launchChain.empty() && m_launchChain[0] == id;
 }
 
 bool CApplication::launchChainContains(uint32_t id) const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   for (uint32_t each : m_launchChain)
     if (each == id) return true;
   return false;
 }
 
 AppInfoParts CApplication::getInfoParts() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_infoParts;
 }
 
 void CApplication::setInfoParts(const AppInfoParts& parts) {
   AppInfoParts copy = parts;
-  ExclusiveHold hold(m_lock);
+  ExclusiveHolder hold(m_lock);
   m_infoParts = std::move(copy);
 }
 
@@ -210,7 +210,7 @@ void CApplication::setPart2(std::u16string_view text) { setPart(2, text); }
 
 void CApplication::setPart(int index, std::u16string_view text) {
   oru::string_t utf8 = toUtf8(text);
-  ExclusiveHold hold(m_lock);
+  ExclusiveHolder hold(m_lock);
   m_infoParts.setPartUtf8(index, std::move(utf8));
 }
 

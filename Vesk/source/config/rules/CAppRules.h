@@ -4,22 +4,18 @@
 //
 // One spin lock guards the list: searches take it shared, inserts and erasures
 // exclusively. It is not re-entrant, so nothing that runs inside a hold (the
-// consistency predicate, a walk's visitor, code inside a SharedHold) may call an
+// consistency predicate, a walk's visitor, code inside a SharedHolder) may call an
 // operation of this list that locks. Only a rule's access and flags are ever changed
-// once it is indexed, so its key never moves under the index.
+// once it is indexed, so its key never moves under the index. The index itself is
+// defined in CAppRules.cpp, the one unit that touches it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <span>
-#include <utility>
+#include <type_traits>
 #include <vector>
-
-#include <boost/container_hash/hash.hpp>
-#include <boost/multi_index/hashed_index.hpp>
-#include <boost/multi_index/sequenced_index.hpp>
-#include <boost/multi_index_container.hpp>
 
 #include "config/rules/CAppRule.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
@@ -33,12 +29,13 @@ class CAppRules {
   // the settings store's; it gets the trees it reads handed to it as snapshots.
   using Predicate = std::function<bool(const CAppRulePtr&)>;
 
-  CAppRules() = default;
+  CAppRules();
   // Every record in order: packet firewall rules to their queue, the others into the
   // index (a repeated pair keeps the first rule), each logged at level 500.
   explicit CAppRules(const cAppRuleVector& rules);
   CAppRules(const CAppRules&) = delete;
   CAppRules& operator=(const CAppRules&) = delete;
+  ~CAppRules();
 
   // One more than the largest id of the range over the application rules (self-start:
   // [0x20000000, 0x40000000); generated: 0x40000000 and up), or the range's start.
@@ -60,7 +57,7 @@ class CAppRules {
 
   // The active rule of the pair, else null.
   CAppRulePtr findRule(uint32_t appId, uint32_t resId) const;
-  // The same for a caller that holds the lock (a SharedHold).
+  // The same for a caller that holds the lock (a SharedHolder).
   CAppRulePtr findRuleNoLock(uint32_t appId, uint32_t resId) const;
   // True and the access when the pair has an active rule with a generated id;
   // otherwise false and `access` untouched.
@@ -103,20 +100,21 @@ class CAppRules {
 
   // The list's lock held shared for a scope, for callers that look up many rules
   // with findRuleNoLock.
-  class SharedHold {
+  class SharedHolder {
    public:
-    explicit SharedHold(const CAppRules& rules) : hold_(rules.m_lock) {}
+    explicit SharedHolder(const CAppRules& rules) : m_hold(rules.m_lock) {}
 
    private:
-    SpinRwLock::SharedHolder hold_;
+    SpinRwLock::SharedHolder m_hold;
   };
 
   // Calls `visit(const CAppRulePtr&)` on every application rule in insertion order
   // under the shared lock.
   template <class Visit>
   void forEachRule(Visit&& visit) const {
-    SpinRwLock::SharedHolder hold(m_lock);
-    for (const CAppRulePtr& rule : m_rules) visit(rule);
+    using Callable = std::remove_reference_t<Visit>;
+    visitRules([](void* context, const CAppRulePtr& rule) { (*static_cast<Callable*>(context))(rule); },
+               const_cast<void*>(static_cast<const void*>(&visit)));
   }
 
   // The packet firewall rules in settings order, copied under the shared lock.
@@ -126,29 +124,20 @@ class CAppRules {
   uint32_t size() const;
 
  private:
-  struct PairOf {
-    using result_type = std::pair<uint32_t, uint32_t>;
-    result_type operator()(const CAppRulePtr& rule) const { return {rule->appId, rule->resId}; }
-  };
-  struct PairHash {
-    std::size_t operator()(const std::pair<uint32_t, uint32_t>& key) const {
-      std::size_t seed = 0;
-      boost::hash_combine(seed, key.first);
-      boost::hash_combine(seed, key.second);
-      return seed;
-    }
-  };
-  using RuleIndex = boost::multi_index_container<
-      CAppRulePtr,
-      boost::multi_index::indexed_by<boost::multi_index::sequenced<>,
-                                     boost::multi_index::hashed_unique<PairOf, PairHash>>>;
+  // The application rules in insertion order, with the unique (appId, resId) index.
+  struct RuleIndex;
 
-  CAppRulePtr findRuleLocked(uint32_t appId, uint32_t resId) const;
-  CAppRulePtr setRuleLocked(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access, bool selfStartRange,
+  // forEachRule's walk: `visit(context, rule)` on every application rule in insertion
+  // order under the shared lock.
+  void visitRules(void (*visit)(void* context, const CAppRulePtr& rule), void* context) const;
+
+  CAppRulePtr setRuleNoLock(uint32_t type, uint32_t appId, uint32_t resId, uint32_t access, bool selfStartRange,
                             bool custom);
 
   mutable SpinRwLock m_lock;
-  RuleIndex m_rules;
+  // Owned (made by the constructors, deleted by the destructor); a plain pointer keeps
+  // <memory> out of this header.
+  RuleIndex* const m_rules;
   RuleDeque m_packetRules;
 };
 

@@ -32,17 +32,17 @@ void AnswersCache::addAnswer(uint32_t pid, uint32_t resId, uint32_t answer, int3
                 resId, answer, timeoutMs, action);
   // Outside the lock: the clock read need not hold up the readers.
   const uint64_t expiry = expiryFor(timeoutMs);
-  SpinRwLock::ExclusiveHolder hold(lock_);
-  Entry& entry = answers_[pid][resId][action];
+  SpinRwLock::ExclusiveHolder hold(m_lock);
+  Entry& entry = m_answers[pid][resId][action];
   entry.answer = answer;
   entry.expiry = expiry;
 }
 
 bool AnswersCache::getAnswer(uint32_t pid, uint32_t resId, uint32_t& answer, int32_t action) const {
   tessel::IRoot* root = tessel::GetRoot();
-  SpinRwLock::SharedHolder hold(lock_);
-  auto process = answers_.find(pid);
-  if (process == answers_.end()) {
+  SpinRwLock::SharedHolder hold(m_lock);
+  auto process = m_answers.find(pid);
+  if (process == m_answers.end()) {
     tessel::Trace(root, 350, "vesk\tget answer: not found process with pid=%d.", pid);
     return false;
   }
@@ -70,14 +70,14 @@ bool AnswersCache::getAnswer(uint32_t pid, uint32_t resId, uint32_t& answer, int
 
 void AnswersCache::eraseAnswers(uint32_t pid) {
   tessel::IRoot* root = tessel::GetRoot();
-  SpinRwLock::ExclusiveHolder hold(lock_);
-  auto process = answers_.find(pid);
-  if (process == answers_.end()) {
+  SpinRwLock::ExclusiveHolder hold(m_lock);
+  auto process = m_answers.find(pid);
+  if (process == m_answers.end()) {
     tessel::Trace(root, 350, "vesk\tfailed to erase answers for pid=%d, not found.", pid);
     return;
   }
   tessel::Trace(root, 400, "vesk\terase answers for pid=%d.", pid);
-  answers_.erase(process);
+  m_answers.erase(process);
 }
 
 }  // namespace solvik::vesk

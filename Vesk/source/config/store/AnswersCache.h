@@ -38,8 +38,8 @@ class AnswersCache {
   using ResourceMap = std::map<uint32_t, ActionMap>;
   using ProcessMap = std::map<uint32_t, ResourceMap>;
 
-  ProcessMap answers_;
-  mutable SpinRwLock lock_;
+  ProcessMap m_answers;
+  mutable SpinRwLock m_lock;
 };
 
 }  // namespace solvik::vesk

@@ -12,8 +12,8 @@
 namespace solvik::vesk {
 namespace {
 
-using SharedHold = oru::SharedLockHolder<oru::RwLock>;
-using ExclusiveHold = oru::ExclusiveLockHolder<oru::RwLock>;
+using SharedHolder = oru::RwLock::SharedHolder;
+using ExclusiveHolder = oru::RwLock::ExclusiveHolder;
 
 // The first failure code of the write-back steps; later ones are dropped.
 void keepFirst(tessel::result_t& first, tessel::result_t code) {
@@ -71,22 +71,22 @@ CSolvikConfig::~CSolvikConfig() = default;
 // ---- snapshots ----
 
 CSolvikConfig::ApplicationTreePtr CSolvikConfig::getApplicationTree() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_applicationTree;
 }
 
 CSolvikConfig::ResourceTreePtr CSolvikConfig::getResourceTree() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_resourceTree;
 }
 
 CSolvikConfig::RulesPtr CSolvikConfig::getRules() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_rules;
 }
 
 CSolvikConfig::DefaultRulesPtr CSolvikConfig::getDefaultRules() const {
-  SharedHold hold(m_lock);
+  SharedHolder hold(m_lock);
   return m_defaultRules;
 }
 
@@ -111,7 +111,7 @@ void CSolvikConfig::setConfig(const CVeskSettings& settings) {
   DefaultRulesPtr defaultRules = std::move(defaults);
 
   {
-    ExclusiveHold hold(m_lock);
+    ExclusiveHolder hold(m_lock);
     m_applicationTree.swap(applications);
     m_resourceTree.swap(resources);
     m_rules.swap(rules);
@@ -127,7 +127,7 @@ tessel::result_t CSolvikConfig::getConfig(CVeskSettings& settings) const {
   tessel::result_t first = 0;
   {
     // The fields are read directly: a getter here would take the lock a second time.
-    SharedHold hold(m_lock);
+    SharedHolder hold(m_lock);
     {
       CApplicationTree::SharedHolder tree(*m_applicationTree);
       keepFirst(first, m_applicationTree->convert(settings.appRoot));
@@ -145,7 +145,7 @@ tessel::result_t CSolvikConfig::getConfig(CVeskSettings& settings) const {
 
 uint32_t CSolvikConfig::getNewRuleId(bool selfStartRange) const {
   RulesPtr rules = getRules();
-  CAppRules::SharedHold hold(*rules);
+  CAppRules::SharedHolder hold(*rules);
   return rules->getNextRuleId(selfStartRange);
 }
 

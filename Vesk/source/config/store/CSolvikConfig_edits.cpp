@@ -160,7 +160,7 @@ tessel::result_t CSolvikConfig::moveApplicationToDefaultGroupRecursive(uint32_t 
 
 void CSolvikConfig::deleteApplication(uint32_t appId, bool& removed, bool eraseRules) {
   // The fields are read directly under the store's lock: a getter would take it again.
-  oru::ExclusiveLockHolder<oru::RwLock> hold(m_lock);
+  oru::RwLock::ExclusiveHolder hold(m_lock);
   {
     CApplicationTree::ExclusiveHolder tree(*m_applicationTree);
     m_applicationTree->eraseApplication(appId, removed);

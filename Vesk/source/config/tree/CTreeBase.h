@@ -60,66 +60,66 @@ class CTreeBase {
   class pre_order_iterator {
    public:
     pre_order_iterator() = default;
-    explicit pre_order_iterator(CTreeNode* node, uint8_t skip = 0) : node_(node), skip_children_(skip) {}
+    explicit pre_order_iterator(CTreeNode* node, uint8_t skip = 0) : m_node(node), m_skipChildren(skip) {}
 
-    CTreeNode* node() const { return node_; }
-    T& operator*() const { return *Holding::pointer(node_->data); }
-    T* operator->() const { return Holding::pointer(node_->data); }
-    const item_ptr& item() const { return node_->data; }
+    CTreeNode* node() const { return m_node; }
+    T& operator*() const { return *Holding::pointer(m_node->data); }
+    T* operator->() const { return Holding::pointer(m_node->data); }
+    const item_ptr& item() const { return m_node->data; }
 
-    void skip_children() { skip_children_ = 1; }
+    void skip_children() { m_skipChildren = 1; }
 
     pre_order_iterator& operator++() {
-      if (!node_) return *this;
-      if (!skip_children_ && node_->first_child) {
-        node_ = node_->first_child;
+      if (!m_node) return *this;
+      if (!m_skipChildren && m_node->first_child) {
+        m_node = m_node->first_child;
       } else {
-        node_ = CTreeBase::followingSubtree(node_);
+        m_node = CTreeBase::followingSubtree(m_node);
       }
-      skip_children_ = 0;
+      m_skipChildren = 0;
       return *this;
     }
 
-    bool operator==(const pre_order_iterator& other) const { return node_ == other.node_; }
-    bool operator!=(const pre_order_iterator& other) const { return node_ != other.node_; }
+    bool operator==(const pre_order_iterator& other) const { return m_node == other.m_node; }
+    bool operator!=(const pre_order_iterator& other) const { return m_node != other.m_node; }
 
    private:
-    CTreeNode* node_ = nullptr;
-    uint8_t skip_children_ = 0;
+    CTreeNode* m_node = nullptr;
+    uint8_t m_skipChildren = 0;
   };
 
   CTreeBase() {
-    head_ = newNode();
+    m_head = newNode();
     try {
-      feet_ = newNode();
+      m_feet = newNode();
     } catch (...) {
-      freeNode(head_);
+      freeNode(m_head);
       throw;
     }
-    head_->next_sibling = feet_;
-    feet_->prev_sibling = head_;
+    m_head->next_sibling = m_feet;
+    m_feet->prev_sibling = m_head;
   }
 
   CTreeBase(const CTreeBase&) = delete;
   CTreeBase& operator=(const CTreeBase&) = delete;
 
   ~CTreeBase() {
-    while (head_->next_sibling != feet_) erase(head_->next_sibling);
-    freeNode(head_);
-    freeNode(feet_);
+    while (m_head->next_sibling != m_feet) erase(m_head->next_sibling);
+    freeNode(m_head);
+    freeNode(m_feet);
   }
 
-  bool is_valid(const CTreeNode* node) const { return node && node != head_ && node != feet_; }
+  bool is_valid(const CTreeNode* node) const { return node && node != m_head && node != m_feet; }
   bool is_valid(const pre_order_iterator& it) const { return is_valid(it.node()); }
 
   // The first real node (feet when the tree is empty) and feet.
-  pre_order_iterator begin() const { return pre_order_iterator(head_->next_sibling); }
-  pre_order_iterator end() const { return pre_order_iterator(feet_); }
-  bool empty() const { return head_->next_sibling == feet_; }
+  pre_order_iterator begin() const { return pre_order_iterator(m_head->next_sibling); }
+  pre_order_iterator end() const { return pre_order_iterator(m_feet); }
+  bool empty() const { return m_head->next_sibling == m_feet; }
 
   // The sentinels, for walks that need to see where the top level ends.
-  const CTreeNode* headNode() const { return head_; }
-  const CTreeNode* feetNode() const { return feet_; }
+  const CTreeNode* headNode() const { return m_head; }
+  const CTreeNode* feetNode() const { return m_feet; }
 
   // The node that follows `node`'s subtree in pre-order: its next sibling, else the
   // next sibling of the nearest ancestor that has one, else null.
@@ -167,7 +167,7 @@ class CTreeBase {
   // New node in front of `position` (null: in front of feet, so at the end of the top
   // level), with the position's parent.
   pre_order_iterator insert(CTreeNode* position, item_ptr item) {
-    if (!position) position = feet_;
+    if (!position) position = m_feet;
     CTreeNode* node = newNode();
     node->data = std::move(item);
     node->parent = position->parent;
@@ -273,8 +273,8 @@ class CTreeBase {
     }
   }
 
-  CTreeNode* head_ = nullptr;
-  CTreeNode* feet_ = nullptr;
+  CTreeNode* m_head = nullptr;
+  CTreeNode* m_feet = nullptr;
 
   static inline std::atomic<int32_t> s_liveNodes{0};
 };

@@ -1,6 +1,7 @@
 // The settings tree with its lock and its items cache: the generic tree plus a spin
 // reader/writer lock word and a hash index that finds a node by its item's id (unique)
-// or by its item's name (not unique).
+// or by its item's name (not unique). The index itself is TreeItemsCache, compiled once
+// for every item type.
 //
 // Each query takes the lock shared once for its whole run; code that already holds the
 // lock (in either mode) calls the NoLock variants, since the spin lock is not re-entrant
@@ -15,14 +16,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <type_traits>
 #include <utility>
 
-#include <boost/multi_index/hashed_index.hpp>
-#include <boost/multi_index/member.hpp>
-#include <boost/multi_index/tag.hpp>
-#include <boost/multi_index_container.hpp>
-
 #include "config/tree/CTreeBase.h"
+#include "config/tree/tree_items_cache.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 #include "solvik/common/tessel/root.h"
 #include "solvik/common/tessel/tessel_string.h"
@@ -62,16 +60,6 @@ struct SpecialIndexOf<Traits> {
   using type = typename Traits::SpecialIndex;
 };
 
-struct ById {};
-struct ByName {};
-
-struct NameKeyHash {
-  std::size_t operator()(const tessel::TesselString& key) const { return key.hash(); }
-};
-struct NameKeyEqual {
-  bool operator()(const tessel::TesselString& a, const tessel::TesselString& b) const { return a.equals(b); }
-};
-
 }  // namespace tree_detail
 
 template <class T>
@@ -92,17 +80,17 @@ class CTreeImpl : public CTreeBase<T> {
   // row. Released on every way out of the scope.
   class SharedHolder {
    public:
-    explicit SharedHolder(const CTreeImpl& tree) : hold_(tree.m_lock) {}
+    explicit SharedHolder(const CTreeImpl& tree) : m_hold(tree.m_lock) {}
 
    private:
-    SpinRwLock::SharedHolder hold_;
+    SpinRwLock::SharedHolder m_hold;
   };
   class ExclusiveHolder {
    public:
-    explicit ExclusiveHolder(CTreeImpl& tree) : hold_(tree.m_lock) {}
+    explicit ExclusiveHolder(CTreeImpl& tree) : m_hold(tree.m_lock) {}
 
    private:
-    SpinRwLock::ExclusiveHolder hold_;
+    SpinRwLock::ExclusiveHolder m_hold;
   };
 
   SpinRwLock& lock() const { return m_lock; }
@@ -121,11 +109,7 @@ class CTreeImpl : public CTreeBase<T> {
   }
 
   // The node of that id in the cache, or null.
-  Node* findNodeNoLock(uint32_t id) const {
-    const auto& byId = m_cache.template get<tree_detail::ById>();
-    auto it = byId.find(id);
-    return it == byId.end() ? nullptr : it->node;
-  }
+  Node* findNodeNoLock(uint32_t id) const { return static_cast<Node*>(m_cache.find(id)); }
 
   // Calls `callback(node)` on the node of `id` and on each parent up to the top level.
   template <class F>
@@ -193,13 +177,14 @@ class CTreeImpl : public CTreeBase<T> {
   }
   template <class Pred>
   item_ptr findByNameNoLock(const tessel::TesselString& name, Pred&& predicate) const {
-    const auto& byName = m_cache.template get<tree_detail::ByName>();
-    auto range = byName.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) {
-      item_ptr item = it->node->data;
-      if (predicate(item)) return item;
-    }
-    return item_ptr();
+    using Callable = std::remove_reference_t<Pred>;
+    auto visit = [](void* context, void* node) -> bool {
+      item_ptr item = static_cast<Node*>(node)->data;
+      return (*static_cast<Callable*>(context))(item);
+    };
+    void* context = const_cast<void*>(static_cast<const void*>(&predicate));
+    Node* found = static_cast<Node*>(m_cache.findNamed(name, visit, context));
+    return found ? found->data : item_ptr();
   }
 
   // Walks every real node in pre-order; an id not below the running value (unsigned)
@@ -280,39 +265,22 @@ class CTreeImpl : public CTreeBase<T> {
   const SpecialIndex& specialIndex() const { return m_special; }
 
  private:
-  struct CacheEntry {
-    // The key is made in place from the item: one copy of the name, no second one.
-    CacheEntry(uint32_t entryId, const T& item, Node* entryNode)
-        : id(entryId), name(Traits::getNodeName(item)), node(entryNode) {}
-
-    uint32_t id;
-    tessel::TesselString name;
-    Node* node;
-  };
-
-  using ItemsCache = boost::multi_index_container<
-      CacheEntry,
-      boost::multi_index::indexed_by<
-          boost::multi_index::hashed_unique<boost::multi_index::tag<tree_detail::ById>,
-                                            boost::multi_index::member<CacheEntry, uint32_t, &CacheEntry::id>>,
-          boost::multi_index::hashed_non_unique<
-              boost::multi_index::tag<tree_detail::ByName>,
-              boost::multi_index::member<CacheEntry, tessel::TesselString, &CacheEntry::name>,
-              tree_detail::NameKeyHash, tree_detail::NameKeyEqual>>>;
+  // The name key of an item, made in the cache entry itself.
+  static tessel::TesselString nameOf(const void* item) { return Traits::getNodeName(*static_cast<const T*>(item)); }
 
   // All or nothing: an index that throws takes the node's new cache entry out again.
   void enter(Node* node) {
     const T& item = *node->data;
-    auto& byId = m_cache.template get<tree_detail::ById>();
-    auto made = byId.end();
+    uint32_t id = 0;
+    bool made = false;
     if (!Traits::keptOutOfCache(item)) {
-      uint32_t id = Traits::id(item);
-      if (byId.find(id) == byId.end()) made = m_cache.emplace(id, item, node).first;
+      id = Traits::id(item);
+      made = m_cache.add(id, node, &nameOf, &item);
     }
     try {
       m_special.indexSpecialApp(node->data);
     } catch (...) {
-      if (made != byId.end()) byId.erase(made);
+      if (made) m_cache.remove(id, node);
       throw;
     }
   }
@@ -329,14 +297,12 @@ class CTreeImpl : public CTreeBase<T> {
   }
 
   void leave(Node* node) {
-    auto& byId = m_cache.template get<tree_detail::ById>();
-    auto entry = byId.find(Traits::id(*node->data));
-    if (entry != byId.end() && entry->node == node) byId.erase(entry);
+    m_cache.remove(Traits::id(*node->data), node);
     m_special.unindexSpecialApp(node->data);
   }
 
   mutable SpinRwLock m_lock;
-  ItemsCache m_cache;
+  TreeItemsCache m_cache;
   SpecialIndex m_special;
 };
 

@@ -29,23 +29,23 @@ uint32_t CheckedByteSize(uint32_t count, uint32_t elementSize) {
 }
 
 ScopedBuffer::ScopedBuffer(void* buffer, IAllocator* allocator, uint32_t bytes) noexcept
-    : buffer_(buffer), allocator_(AddRefAllocator(allocator)), bytes_(bytes) {}
+    : m_buffer(buffer), m_allocator(AddRefAllocator(allocator)), m_bytes(bytes) {}
 
 ScopedBuffer::~ScopedBuffer() { reset(); }
 
 void ScopedBuffer::reset() noexcept {
-  if (buffer_) Deallocate(allocator_, buffer_);
-  ReleaseAllocator(allocator_);
-  buffer_ = nullptr;
-  allocator_ = nullptr;
-  bytes_ = 0;
+  if (m_buffer) Deallocate(m_allocator, m_buffer);
+  ReleaseAllocator(m_allocator);
+  m_buffer = nullptr;
+  m_allocator = nullptr;
+  m_bytes = 0;
 }
 
 void ScopedBuffer::reset(void* buffer, IAllocator* allocator, uint32_t bytes) noexcept {
   reset();
-  buffer_ = buffer;
-  allocator_ = AddRefAllocator(allocator);
-  bytes_ = bytes;
+  m_buffer = buffer;
+  m_allocator = AddRefAllocator(allocator);
+  m_bytes = bytes;
 }
 
 }  // namespace oru

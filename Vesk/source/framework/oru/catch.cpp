@@ -82,7 +82,7 @@ result_t classify(Mode mode, ITracer* tracer, const char* prefix, uint32_t level
 }  // namespace
 
 TraceStream& TraceStream::WriteException(const Exception& e) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   for (const Exception* entry = &e; entry; entry = entry->nested()) {
     if (entry != &e) WriteRaw(";", 1);
     writeEntry(*this, *entry);

@@ -46,68 +46,68 @@ void appendDecimal(wstring_t& out, int32_t value) {
 
 // ---- Exception ----
 
-Exception::Exception(const char* file, int32_t line) : file_(file), line_(line) {}
+Exception::Exception(const char* file, int32_t line) : m_file(file), m_line(line) {}
 
 Exception::Exception(const char16_t* message, const char* file, int32_t line)
-    : file_(file), line_(line), message_(message) {}
+    : m_file(file), m_line(line), m_message(message) {}
 
 Exception::Exception(const wstring_t& message, const char* file, int32_t line)
-    : file_(file), line_(line), message_(message) {}
+    : m_file(file), m_line(line), m_message(message) {}
 
 Exception::Exception(const Exception& other)
     : std::exception(other),
-      file_(other.file_),
-      line_(other.line_),
-      message_(other.message_),
-      nested_(other.nested_ ? other.nested_->clone() : nullptr) {}
+      m_file(other.m_file),
+      m_line(other.m_line),
+      m_message(other.m_message),
+      m_nested(other.m_nested ? other.m_nested->clone() : nullptr) {}
 
 Exception& Exception::operator=(const Exception& other) {
   if (this == &other) return *this;
   // Copy first, so that a failed copy leaves this one as it was.
-  Exception* nested = other.nested_ ? other.nested_->clone() : nullptr;
+  Exception* nested = other.m_nested ? other.m_nested->clone() : nullptr;
   try {
-    message_ = other.message_;
+    m_message = other.m_message;
   } catch (...) {
     delete nested;
     throw;
   }
-  delete nested_;
-  nested_ = nested;
-  file_ = other.file_;
-  line_ = other.line_;
+  delete m_nested;
+  m_nested = nested;
+  m_file = other.m_file;
+  m_line = other.m_line;
   return *this;
 }
 
-Exception::~Exception() { delete nested_; }
+Exception::~Exception() { delete m_nested; }
 
-wstring_t Exception::description() const { return message_; }
+wstring_t Exception::description() const { return m_message; }
 
 void Exception::setNested(const Exception& nested) {
   Exception* copy = nested.clone();
-  delete nested_;
-  nested_ = copy;
+  delete m_nested;
+  m_nested = copy;
 }
 
 // ---- result-code family ----
 
 ResultCodeException::ResultCodeException(const char16_t* message, const char* file, int32_t line, result_t code)
-    : ExceptionBase(message, file, line), code_(code) {}
+    : ExceptionBase(message, file, line), m_code(code) {}
 
 ResultCodeException::ResultCodeException(const wstring_t& message, const char* file, int32_t line,
                                          result_t code)
-    : ExceptionBase(message, file, line), code_(code) {}
+    : ExceptionBase(message, file, line), m_code(code) {}
 
 ResultCodeException::ResultCodeException(const char* file, int32_t line, result_t code)
-    : ExceptionBase(file, line), code_(code) {}
+    : ExceptionBase(file, line), m_code(code) {}
 
 const char* ResultCodeException::what() const noexcept { return "ResultCodeException"; }
 
 wstring_t ResultCodeException::description() const {
   wstring_t text = message();
   if (!text.empty()) text += u": ";
-  appendHex8(text, code_);
+  appendHex8(text, m_code);
   text += u" (";
-  text += ResultCodeToText(code_);
+  text += ResultCodeToText(m_code);
   text += u")";
   return text;
 }
@@ -126,26 +126,26 @@ SystemException::SystemException(const wstring_t& message, const char* file, int
 const char* SystemException::what() const noexcept { return "SystemException"; }
 
 GetInterfaceException::GetInterfaceException(iid_t iid, result_t code)
-    : ExceptionBase(kObjClientSource, 110, code), iid_(iid) {}
+    : ExceptionBase(kObjClientSource, 110, code), m_iid(iid) {}
 
 const char* GetInterfaceException::what() const noexcept { return "GetInterfaceException"; }
 
 wstring_t GetInterfaceException::description() const {
   wstring_t text = ResultCodeException::description();
   text += u": iid = ";
-  appendHex8(text, iid_);
+  appendHex8(text, m_iid);
   return text;
 }
 
 CreateInstanceException::CreateInstanceException(uint32_t id, result_t code)
-    : ExceptionBase(kObjClientSource, 84, code), id_(id) {}
+    : ExceptionBase(kObjClientSource, 84, code), m_id(id) {}
 
 const char* CreateInstanceException::what() const noexcept { return "CreateInstanceException"; }
 
 wstring_t CreateInstanceException::description() const {
   wstring_t text = ResultCodeException::description();
   text += u": iid = ";
-  appendHex8(text, id_);
+  appendHex8(text, m_id);
   return text;
 }
 

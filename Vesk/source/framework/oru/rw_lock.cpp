@@ -21,26 +21,26 @@ result_t waitResult(DWORD wait) {
 
 }  // namespace
 
-RwLock::RwLock() { InitializeCriticalSection(&cs_); }
+RwLock::RwLock() { InitializeCriticalSection(&m_cs); }
 
 RwLock::~RwLock() {
-  if (readerSemaphore_) CloseHandle(readerSemaphore_);
-  if (writerSemaphore_) CloseHandle(writerSemaphore_);
-  DeleteCriticalSection(&cs_);
+  if (m_readerSemaphore) CloseHandle(m_readerSemaphore);
+  if (m_writerSemaphore) CloseHandle(m_writerSemaphore);
+  DeleteCriticalSection(&m_cs);
 }
 
 result_t RwLock::init() {
-  waitingReaders_ = 0;
-  waitingWriters_ = 0;
-  state_ = 0;
-  owner_.store(kNoOwner, std::memory_order_relaxed);
-  readerSemaphore_ = CreateSemaphoreW(nullptr, 0, kSemaphoreMaximum, nullptr);
-  if (!readerSemaphore_) return failureFromWin32(GetLastError());
-  writerSemaphore_ = CreateSemaphoreW(nullptr, 0, kSemaphoreMaximum, nullptr);
-  if (!writerSemaphore_) {
+  m_waitingReaders = 0;
+  m_waitingWriters = 0;
+  m_state = 0;
+  m_owner.store(kNoOwner, std::memory_order_relaxed);
+  m_readerSemaphore = CreateSemaphoreW(nullptr, 0, kSemaphoreMaximum, nullptr);
+  if (!m_readerSemaphore) return failureFromWin32(GetLastError());
+  m_writerSemaphore = CreateSemaphoreW(nullptr, 0, kSemaphoreMaximum, nullptr);
+  if (!m_writerSemaphore) {
     const DWORD error = GetLastError();
-    CloseHandle(readerSemaphore_);
-    readerSemaphore_ = nullptr;
+    CloseHandle(m_readerSemaphore);
+    m_readerSemaphore = nullptr;
     return failureFromWin32(error);
   }
   return sOk;
@@ -49,90 +49,91 @@ result_t RwLock::init() {
 result_t RwLock::lock() {
   const uint32_t self = GetCurrentThreadId();
   bool taken = false;
-  EnterCriticalSection(&cs_);
-  if (state_ == 0) {
-    state_ = -1;
+  EnterCriticalSection(&m_cs);
+  if (m_state == 0) {
+    m_state = -1;
     taken = true;
-    owner_.store(self, std::memory_order_relaxed);
+    m_owner.store(self, std::memory_order_relaxed);
   } else {
-    ++waitingWriters_;
+    ++m_waitingWriters;
     // Held by readers with no writer ahead of us: we are the one they will hand it to.
-    if (state_ > 0 && waitingWriters_ == 1) owner_.store(self, std::memory_order_relaxed);
+    if (m_state > 0 && m_waitingWriters == 1) m_owner.store(self, std::memory_order_relaxed);
   }
-  LeaveCriticalSection(&cs_);
+  LeaveCriticalSection(&m_cs);
   if (taken) return sOk;
 
-  const DWORD wait = WaitForSingleObject(writerSemaphore_, INFINITE);
+  const DWORD wait = WaitForSingleObject(m_writerSemaphore, INFINITE);
   if (wait == WAIT_OBJECT_0) {
     // The releaser has already set the state to -1 for us.
-    owner_.store(self, std::memory_order_relaxed);
+    m_owner.store(self, std::memory_order_relaxed);
     return sOk;
   }
   const result_t code = waitResult(wait);
-  EnterCriticalSection(&cs_);
-  abandonWait(waitingWriters_);
+  EnterCriticalSection(&m_cs);
+  abandonWait(m_waitingWriters);
   // Do not leave our name on a lock we never got.
-  if (state_ != -1 && owner_.load(std::memory_order_relaxed) == self) owner_.store(kNoOwner, std::memory_order_relaxed);
-  LeaveCriticalSection(&cs_);
+  if (m_state != -1 && m_owner.load(std::memory_order_relaxed) == self)
+    m_owner.store(kNoOwner, std::memory_order_relaxed);
+  LeaveCriticalSection(&m_cs);
   return code;
 }
 
 result_t RwLock::lock_shared() {
   bool taken = false;
-  EnterCriticalSection(&cs_);
-  if (waitingWriters_ > 0) {
-    ++waitingReaders_;  // writers go first
-  } else if (state_ >= 0) {
-    ++state_;
+  EnterCriticalSection(&m_cs);
+  if (m_waitingWriters > 0) {
+    ++m_waitingReaders;  // writers go first
+  } else if (m_state >= 0) {
+    ++m_state;
     taken = true;
   } else {
-    ++waitingReaders_;
+    ++m_waitingReaders;
   }
-  LeaveCriticalSection(&cs_);
+  LeaveCriticalSection(&m_cs);
   if (taken) return sOk;
 
-  const DWORD wait = WaitForSingleObject(readerSemaphore_, INFINITE);
+  const DWORD wait = WaitForSingleObject(m_readerSemaphore, INFINITE);
   if (wait == WAIT_OBJECT_0) return sOk;  // the releaser counted us in the state
   const result_t code = waitResult(wait);
-  EnterCriticalSection(&cs_);
-  abandonWait(waitingReaders_);
-  LeaveCriticalSection(&cs_);
+  EnterCriticalSection(&m_cs);
+  abandonWait(m_waitingReaders);
+  LeaveCriticalSection(&m_cs);
   return code;
 }
 
 result_t RwLock::unlock() {
   HANDLE wake = nullptr;
   LONG wakeCount = 0;
-  EnterCriticalSection(&cs_);
-  if (state_ == -1) {
-    state_ = 0;
-    owner_.store(kNoOwner, std::memory_order_relaxed);
-  } else if (state_ > 0) {
-    --state_;
+  EnterCriticalSection(&m_cs);
+  if (m_state == -1) {
+    m_state = 0;
+    m_owner.store(kNoOwner, std::memory_order_relaxed);
+  } else if (m_state > 0) {
+    --m_state;
   }
-  if (state_ == 0) {
-    if (waitingWriters_ > 0) {
-      --waitingWriters_;
-      state_ = -1;
-      wake = writerSemaphore_;
+  if (m_state == 0) {
+    if (m_waitingWriters > 0) {
+      --m_waitingWriters;
+      m_state = -1;
+      wake = m_writerSemaphore;
       wakeCount = 1;
-    } else if (waitingReaders_ > 0) {
-      state_ = waitingReaders_;
-      wakeCount = waitingReaders_;
-      waitingReaders_ = 0;
-      wake = readerSemaphore_;
+    } else if (m_waitingReaders > 0) {
+      m_state = m_waitingReaders;
+      wakeCount = m_waitingReaders;
+      m_waitingReaders = 0;
+      wake = m_readerSemaphore;
     }
   }
-  LeaveCriticalSection(&cs_);
+  LeaveCriticalSection(&m_cs);
   // Outside the critical section, so the woken threads do not run into it at once.
   if (wake) ReleaseSemaphore(wake, wakeCount, nullptr);
   return sOk;
 }
 
 RwLock::Counts RwLock::counts() {
-  EnterCriticalSection(&cs_);
-  Counts c{waitingReaders_, waitingWriters_, state_, owner_.load(std::memory_order_relaxed)};
-  LeaveCriticalSection(&cs_);
+  EnterCriticalSection(&m_cs);
+  Counts c{m_waitingReaders, m_waitingWriters, m_state, m_owner.load(std::memory_order_relaxed)};
+  LeaveCriticalSection(&m_cs);
   return c;
 }
 

@@ -24,108 +24,108 @@ uint32_t wideLength(const char16_t* text) {
 
 // ---- record ----
 
-TraceRecord::TraceRecord(ITracer* tracer, uint32_t level) : tracer_(tracer) {
-  if (!tracer_) return;
-  tracer_->AddRef();
+TraceRecord::TraceRecord(ITracer* tracer, uint32_t level) : m_tracer(tracer) {
+  if (!m_tracer) return;
+  m_tracer->AddRef();
   char* buffer = nullptr;
-  if (tracer_->GetRecordBuffer(level, &buffer, kInitialBytes) == sOk) buffer_ = buffer;
+  if (m_tracer->GetRecordBuffer(level, &buffer, kInitialBytes) == sOk) m_buffer = buffer;
 }
 
 TraceRecord::~TraceRecord() {
-  if (tracer_) tracer_->Release();
+  if (m_tracer) m_tracer->Release();
 }
 
 // ---- stream ----
 
 TraceStream::TraceStream(ITracer* tracer, char* buffer)
-    : tracer_(tracer),
-      buffer_(buffer),
-      capacity_(TraceRecord::kInitialBytes),
-      length_(0),
-      flags_(kInitialFlags),
-      precision_(6),
-      width_(0),
-      fill_(' ') {}
+    : m_tracer(tracer),
+      m_buffer(buffer),
+      m_capacity(TraceRecord::kInitialBytes),
+      m_length(0),
+      m_flags(kInitialFlags),
+      m_precision(6),
+      m_width(0),
+      m_fill(' ') {}
 
 TraceStream::~TraceStream() { Commit(); }
 
 uint32_t TraceStream::flags(uint32_t flags) {
-  uint32_t old = flags_;
-  flags_ = flags;
+  uint32_t old = m_flags;
+  m_flags = flags;
   return old;
 }
 
 uint32_t TraceStream::setf(uint32_t flags) {
-  uint32_t old = flags_;
-  flags_ |= flags;
+  uint32_t old = m_flags;
+  m_flags |= flags;
   return old;
 }
 
 uint32_t TraceStream::setf(uint32_t flags, uint32_t mask) {
-  uint32_t old = flags_;
-  flags_ = (flags_ & ~mask) | (flags & mask);
+  uint32_t old = m_flags;
+  m_flags = (m_flags & ~mask) | (flags & mask);
   return old;
 }
 
 int32_t TraceStream::width(int32_t width) {
-  int32_t old = width_;
-  width_ = width;
+  int32_t old = m_width;
+  m_width = width;
   return old;
 }
 
 char TraceStream::fill(char fill) {
-  char old = fill_;
-  fill_ = fill;
+  char old = m_fill;
+  m_fill = fill;
   return old;
 }
 
 int32_t TraceStream::precision(int32_t precision) {
-  int32_t old = precision_;
-  precision_ = precision;
+  int32_t old = m_precision;
+  m_precision = precision;
   return old;
 }
 
 char* TraceStream::Reserve(uint32_t n) {
-  if (!buffer_) return nullptr;
-  uint32_t needed = length_ + n;
-  if (needed < length_) return nullptr;  // wrapped
-  if (needed > capacity_) {
-    uint32_t doubled = capacity_ > 0x7FFFFFFFu ? needed : capacity_ * 2;
+  if (!m_buffer) return nullptr;
+  uint32_t needed = m_length + n;
+  if (needed < m_length) return nullptr;  // wrapped
+  if (needed > m_capacity) {
+    uint32_t doubled = m_capacity > 0x7FFFFFFFu ? needed : m_capacity * 2;
     uint32_t grown = doubled > needed ? doubled : needed;
     // A refused growth leaves the old buffer valid, so it is still ours to commit.
-    char* buffer = buffer_;
-    if (!tracer_ || tracer_->GetRecordBuffer(1000, &buffer, grown) != sOk || !buffer) {
-      capacity_ = 0;
-      length_ = 0;
+    char* buffer = m_buffer;
+    if (!m_tracer || m_tracer->GetRecordBuffer(1000, &buffer, grown) != sOk || !buffer) {
+      m_capacity = 0;
+      m_length = 0;
       return nullptr;
     }
-    buffer_ = buffer;
-    capacity_ = grown;
+    m_buffer = buffer;
+    m_capacity = grown;
   }
-  char* at = buffer_ + length_;
-  length_ = needed;
+  char* at = m_buffer + m_length;
+  m_length = needed;
   return at;
 }
 
 TraceStream& TraceStream::WriteRaw(const char* bytes, uint32_t length) {
-  if (!buffer_ || !length) return *this;
+  if (!m_buffer || !length) return *this;
   if (char* at = Reserve(length)) std::memcpy(at, bytes, length);
   return *this;
 }
 
 TraceStream& TraceStream::WritePadded(const char* prefix, uint32_t prefixLength, const char* text,
                                       uint32_t textLength) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   uint64_t content = uint64_t(prefixLength) + textLength;
-  uint64_t padding = int64_t(width_) > int64_t(content) ? uint64_t(int64_t(width_) - int64_t(content)) : 0;
+  uint64_t padding = int64_t(m_width) > int64_t(content) ? uint64_t(int64_t(m_width) - int64_t(content)) : 0;
   resetWidth();
   uint64_t total = content + padding;
   if (total > 0xFFFFFFFFu) return *this;
   char* at = Reserve(static_cast<uint32_t>(total));
   if (!at) return *this;
-  uint32_t adjust = flags_ & kAdjustField;
+  uint32_t adjust = m_flags & kAdjustField;
   auto pad = [&] {
-    std::memset(at, fill_, static_cast<size_t>(padding));
+    std::memset(at, m_fill, static_cast<size_t>(padding));
     at += padding;
   };
   if (adjust != kLeft && adjust != kInternal) pad();
@@ -139,47 +139,47 @@ TraceStream& TraceStream::WritePadded(const char* prefix, uint32_t prefixLength,
 }
 
 TraceStream& TraceStream::operator<<(const char* text) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   if (!text) return WritePadded(nullptr, 0, kNull, kNullLength);
   return WritePadded(nullptr, 0, text, narrowLength(text));
 }
 
 TraceStream& TraceStream::operator<<(const char16_t* text) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   if (!text) return WritePadded(nullptr, 0, kNull, kNullLength);
   return WriteUtf16(text, wideLength(text));
 }
 
 TraceStream& TraceStream::WriteUtf16(const char16_t* text, uint32_t units) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   if (!text) units = 0;
   uint32_t bytes = 0;
   if (text::Utf16ToUtf8Length(text, text + units, bytes) != sOk) {
     resetWidth();
     return *this;
   }
-  uint64_t padding = int64_t(width_) > int64_t(units) ? uint64_t(int64_t(width_) - int64_t(units)) : 0;
+  uint64_t padding = int64_t(m_width) > int64_t(units) ? uint64_t(int64_t(m_width) - int64_t(units)) : 0;
   resetWidth();
   if (bytes + padding > 0xFFFFFFFFu) return *this;
   char* at = Reserve(static_cast<uint32_t>(bytes + padding));
   if (!at) return *this;
   // No prefix, so internal puts the padding first, like right.
-  const bool left = (flags_ & kAdjustField) == kLeft;
+  const bool left = (m_flags & kAdjustField) == kLeft;
   if (!left) {
-    std::memset(at, fill_, static_cast<size_t>(padding));
+    std::memset(at, m_fill, static_cast<size_t>(padding));
     at += padding;
   }
   uint32_t written = 0;
   text::Utf16ToUtf8Bounded(text, text + units, at, bytes, written);
-  if (left) std::memset(at + written, fill_, static_cast<size_t>(padding));
+  if (left) std::memset(at + written, m_fill, static_cast<size_t>(padding));
   // The count was exact; should the writer have stopped short, the record keeps only
   // what it wrote.
-  if (written < bytes) length_ -= static_cast<uint32_t>(bytes - written);
+  if (written < bytes) m_length -= static_cast<uint32_t>(bytes - written);
   return *this;
 }
 
 uint32_t TraceStream::streamBase() const {
-  switch (flags_ & kBaseField) {
+  switch (m_flags & kBaseField) {
     case kOct:
       return 8;
     case kHex:
@@ -193,7 +193,7 @@ TraceStream& TraceStream::writeUnsigned(uint64_t value, uint32_t base, const cha
   // Outside [2, 16] there is no digit set (0 would divide by zero, 1 never end).
   if (base < 2) base = 2;
   if (base > 16) base = 16;
-  if (!prefix && (flags_ & kShowBase)) {
+  if (!prefix && (m_flags & kShowBase)) {
     if (base == 16) {
       prefix = "0x";
       prefixLength = 2;
@@ -214,27 +214,27 @@ TraceStream& TraceStream::writeUnsigned(uint64_t value, uint32_t base, const cha
 }
 
 TraceStream& TraceStream::WriteUInt32(uint32_t value, uint32_t base, const char* prefix, uint32_t prefixLength) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   return writeUnsigned(value, base, prefix, prefixLength);
 }
 
 TraceStream& TraceStream::WriteUInt64(uint64_t value, uint32_t base, const char* prefix, uint32_t prefixLength) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   return writeUnsigned(value, base, prefix, prefixLength);
 }
 
 TraceStream& TraceStream::operator<<(unsigned int value) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   return writeUnsigned(value, streamBase(), nullptr, 0);
 }
 
 TraceStream& TraceStream::operator<<(unsigned long long value) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   return writeUnsigned(value, streamBase(), nullptr, 0);
 }
 
 TraceStream& TraceStream::operator<<(int value) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   uint32_t base = streamBase();
   if (base != 10 || value >= 0) return writeUnsigned(static_cast<uint32_t>(value), base, nullptr, 0);
   // Magnitude taken unsigned, so INT_MIN has one too.
@@ -243,26 +243,26 @@ TraceStream& TraceStream::operator<<(int value) {
 }
 
 TraceStream& TraceStream::WriteHex(uint32_t value) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   return writeUnsigned(value, 16, "0x", 2);
 }
 
 TraceStream& TraceStream::WriteResultCode(result_t code) {
-  if (!buffer_) return *this;
-  uint32_t savedFlags = flags_;
-  char savedFill = fill_;
+  if (!m_buffer) return *this;
+  uint32_t savedFlags = m_flags;
+  char savedFill = m_fill;
   WriteRaw("0x", 2);
-  flags_ = kHex | kRight;
-  fill_ = '0';
-  width_ = 8;
+  m_flags = kHex | kRight;
+  m_fill = '0';
+  m_width = 8;
   writeUnsigned(code, 16, nullptr, 0);
-  flags_ = savedFlags;
-  fill_ = savedFill;
+  m_flags = savedFlags;
+  m_fill = savedFill;
   return *this;
 }
 
 TraceStream& TraceStream::WriteFailedCall(const FailedCallInfo& call) {
-  if (!buffer_) return *this;
+  if (!m_buffer) return *this;
   *this << call.prefix << call.expression << ", result = ";
   WriteResultCode(call.code);
   *this << " (" << GetAnyResultCodeText(call.code) << ")";
@@ -270,19 +270,19 @@ TraceStream& TraceStream::WriteFailedCall(const FailedCallInfo& call) {
 }
 
 TraceStream& TraceStream::WriteCheckFailure(const CheckFailureInfo& check) {
-  if (!buffer_) return *this;
-  uint32_t savedFlags = flags_;
+  if (!m_buffer) return *this;
+  uint32_t savedFlags = m_flags;
   *this << check.file << ":";
-  flags_ = (flags_ & ~kBaseField) | kDec;
+  m_flags = (m_flags & ~kBaseField) | kDec;
   *this << static_cast<int>(check.line);
-  flags_ = savedFlags;
+  m_flags = savedFlags;
   *this << "(" << check.expression << "),(" << check.condition << ") failed: result = ";
   return *this;
 }
 
 void TraceStream::Commit() {
-  if (tracer_ && buffer_) tracer_->Commit(buffer_, length_);
-  buffer_ = nullptr;
+  if (m_tracer && m_buffer) m_tracer->Commit(m_buffer, m_length);
+  m_buffer = nullptr;
 }
 
 }  // namespace oru

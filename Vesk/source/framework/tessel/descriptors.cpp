@@ -54,7 +54,7 @@ constinit NestedTypeRef g_objectRef = nestedRef(36);
 template <class T>
 class VectorOps final : public ContainerOps {
  public:
-  constexpr explicit VectorOps(const FieldTypeDescriptor* const* elementCell) : elementCell_(elementCell) {}
+  constexpr explicit VectorOps(const FieldTypeDescriptor* const* elementCell) : m_elementCell(elementCell) {}
 
   result_t resize(void* container, uint32_t count) const override {
     if (!container) return kInvalidArgument;
@@ -82,7 +82,7 @@ class VectorOps final : public ContainerOps {
   }
   result_t elementType(const FieldTypeDescriptor** descriptor) const override {
     if (!descriptor) return kInvalidArgument;
-    *descriptor = *elementCell_;
+    *descriptor = *m_elementCell;
     return *descriptor ? 0 : kNotFound;
   }
   result_t elementSize(uint32_t* bytes) const override {
@@ -92,7 +92,7 @@ class VectorOps final : public ContainerOps {
   }
 
  private:
-  const FieldTypeDescriptor* const* elementCell_;
+  const FieldTypeDescriptor* const* m_elementCell;
 };
 
 // A fixed array of N elements; it can only be "resized" to its own length.

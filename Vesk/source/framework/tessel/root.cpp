@@ -1,5 +1,7 @@
 #include "solvik/common/tessel/root.h"
 
+#include <mutex>
+
 namespace tessel {
 namespace {
 
@@ -19,34 +21,34 @@ IRoot* GetRoot() { return g_root.load(std::memory_order_acquire); }
 void SetRoot(IRoot* root) {
   std::lock_guard<std::mutex> g(cellsLock());
   g_root.store(root, std::memory_order_release);
-  for (ImportCellBase* c = g_cells; c; c = c->next_) c->clear();
+  for (ImportCellBase* c = g_cells; c; c = c->m_next) c->clear();
 }
 
 void ImportCellBase::clear() {
-  fn_.store(nullptr, std::memory_order_release);
-  tried_.store(false, std::memory_order_release);
+  m_fn.store(nullptr, std::memory_order_release);
+  m_tried.store(false, std::memory_order_release);
 }
 
 void* ImportCellBase::address() {
-  void* fn = fn_.load(std::memory_order_acquire);
-  if (fn || tried_.load(std::memory_order_acquire)) return fn;
+  void* fn = m_fn.load(std::memory_order_acquire);
+  if (fn || m_tried.load(std::memory_order_acquire)) return fn;
   return resolve();
 }
 
 void* ImportCellBase::resolve() {
   std::lock_guard<std::mutex> g(cellsLock());
-  if (!registered_) {
-    registered_ = true;
-    next_ = g_cells;
+  if (!m_registered) {
+    m_registered = true;
+    m_next = g_cells;
     g_cells = this;
   }
-  if (tried_.load(std::memory_order_acquire)) return fn_.load(std::memory_order_acquire);
+  if (m_tried.load(std::memory_order_acquire)) return m_fn.load(std::memory_order_acquire);
   IRoot* root = g_root.load(std::memory_order_acquire);
   if (!root) return nullptr;  // tried again once a root is there
   void* cell = nullptr;
-  root->ResolveExport(&cell, module_, function_, flags_);
-  fn_.store(cell, std::memory_order_release);
-  tried_.store(true, std::memory_order_release);
+  root->ResolveExport(&cell, m_module, m_function, m_flags);
+  m_fn.store(cell, std::memory_order_release);
+  m_tried.store(true, std::memory_order_release);
   return cell;
 }
 

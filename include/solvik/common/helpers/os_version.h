@@ -43,9 +43,9 @@ class os_version_info {
   Snapshot snapshot() const;
 
  private:
-  mutable std::mutex lock_;  // the snapshot's fields, written by query
-  Snapshot snapshot_{};
-  std::once_flag queried_;
-  std::atomic<int32_t> queryResult_{-1};  // -1 (0xFFFFFFFF): not queried yet
-  std::atomic<uint32_t> packed_{0};       // 0: not computed yet
+  mutable std::mutex m_lock;  // the snapshot's fields, written by query
+  Snapshot m_snapshot{};
+  std::once_flag m_queried;
+  std::atomic<int32_t> m_queryResult{-1};  // -1 (0xFFFFFFFF): not queried yet
+  std::atomic<uint32_t> m_packed{0};       // 0: not computed yet
 };

@@ -15,31 +15,31 @@ template <class F>
 class ScopeGuard {
  public:
   explicit ScopeGuard(F function) noexcept(std::is_nothrow_move_constructible_v<F>)
-      : function_(std::move(function)) {}
+      : m_function(std::move(function)) {}
 
   ScopeGuard(ScopeGuard&& other) noexcept(std::is_nothrow_move_constructible_v<F>)
-      : function_(std::move(other.function_)), active_(other.active_) {
-    other.active_ = false;
+      : m_function(std::move(other.m_function)), m_active(other.m_active) {
+    other.m_active = false;
   }
   ScopeGuard(const ScopeGuard&) = delete;
   ScopeGuard& operator=(const ScopeGuard&) = delete;
   ScopeGuard& operator=(ScopeGuard&&) = delete;
 
   ~ScopeGuard() {
-    if (!active_) return;
-    active_ = false;
+    if (!m_active) return;
+    m_active = false;
     try {
-      function_();
+      m_function();
     } catch (...) {
     }
   }
 
-  void disarm() noexcept { active_ = false; }
-  bool active() const noexcept { return active_; }
+  void disarm() noexcept { m_active = false; }
+  bool active() const noexcept { return m_active; }
 
  private:
-  F function_;
-  bool active_ = true;
+  F m_function;
+  bool m_active = true;
 };
 
 // The {function, argument} form: calls function(argument) at scope end; the result, if

@@ -33,7 +33,7 @@ class SpinRwLock {
 #if VESK_CHECKED_BUILD
     noteAcquire(false);
 #endif
-    uint32_t now = word_.fetch_add(kReader, std::memory_order_seq_cst) + kReader;
+    uint32_t now = m_word.fetch_add(kReader, std::memory_order_seq_cst) + kReader;
     if ((now >> 16) != 0) lockSharedContended();
   }
 
@@ -41,7 +41,7 @@ class SpinRwLock {
 #if VESK_CHECKED_BUILD
     noteRelease(false);
 #endif
-    word_.fetch_sub(kReader, std::memory_order_seq_cst);
+    m_word.fetch_sub(kReader, std::memory_order_seq_cst);
   }
 
   void lockExclusive() {
@@ -49,7 +49,7 @@ class SpinRwLock {
     noteAcquire(true);
 #endif
     // Our own announcement is in the word: free means exactly one writer, no reader.
-    uint32_t now = word_.fetch_add(kWriter, std::memory_order_seq_cst) + kWriter;
+    uint32_t now = m_word.fetch_add(kWriter, std::memory_order_seq_cst) + kWriter;
     if (now != kWriter) lockExclusiveContended();
   }
 
@@ -57,13 +57,13 @@ class SpinRwLock {
 #if VESK_CHECKED_BUILD
     noteRelease(true);
 #endif
-    word_.fetch_sub(kWriter, std::memory_order_seq_cst);
+    m_word.fetch_sub(kWriter, std::memory_order_seq_cst);
   }
 
   // The whole word, for diagnostics and tests.
-  uint32_t value() const { return word_.load(std::memory_order_seq_cst); }
+  uint32_t value() const { return m_word.load(std::memory_order_seq_cst); }
   // The word itself: tests play a thread on it (an announced writer, readers).
-  std::atomic<uint32_t>& word() { return word_; }
+  std::atomic<uint32_t>& word() { return m_word; }
 
 #if VESK_CHECKED_BUILD
   // Whether the calling thread holds this lock (in either mode); lets no-lock variants
@@ -76,24 +76,24 @@ class SpinRwLock {
   // exception.
   class SharedHolder {
    public:
-    explicit SharedHolder(SpinRwLock& lock) : lock_(lock) { lock_.lockShared(); }
-    ~SharedHolder() { lock_.unlockShared(); }
+    explicit SharedHolder(SpinRwLock& lock) : m_lock(lock) { m_lock.lockShared(); }
+    ~SharedHolder() { m_lock.unlockShared(); }
     SharedHolder(const SharedHolder&) = delete;
     SharedHolder& operator=(const SharedHolder&) = delete;
 
    private:
-    SpinRwLock& lock_;
+    SpinRwLock& m_lock;
   };
 
   class ExclusiveHolder {
    public:
-    explicit ExclusiveHolder(SpinRwLock& lock) : lock_(lock) { lock_.lockExclusive(); }
-    ~ExclusiveHolder() { lock_.unlockExclusive(); }
+    explicit ExclusiveHolder(SpinRwLock& lock) : m_lock(lock) { m_lock.lockExclusive(); }
+    ~ExclusiveHolder() { m_lock.unlockExclusive(); }
     ExclusiveHolder(const ExclusiveHolder&) = delete;
     ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
 
    private:
-    SpinRwLock& lock_;
+    SpinRwLock& m_lock;
   };
 
  private:
@@ -106,7 +106,7 @@ class SpinRwLock {
   void noteRelease(bool exclusive);
 #endif
 
-  std::atomic<uint32_t> word_{0};
+  std::atomic<uint32_t> m_word{0};
 };
 
 static_assert(sizeof(SpinRwLock) == 4, "the spin lock is one 32-bit word");

@@ -59,14 +59,14 @@ class ScopedBuffer {
   // Frees what the holder keeps now.
   void reset() noexcept;
 
-  void* buffer() const noexcept { return buffer_; }
-  IAllocator* allocator() const noexcept { return allocator_; }
-  uint32_t bytes() const noexcept { return bytes_; }
+  void* buffer() const noexcept { return m_buffer; }
+  IAllocator* allocator() const noexcept { return m_allocator; }
+  uint32_t bytes() const noexcept { return m_bytes; }
 
  private:
-  void* buffer_ = nullptr;
-  IAllocator* allocator_ = nullptr;
-  uint32_t bytes_ = 0;
+  void* m_buffer = nullptr;
+  IAllocator* m_allocator = nullptr;
+  uint32_t m_bytes = 0;
 };
 static_assert(sizeof(ScopedBuffer) == 12);
 

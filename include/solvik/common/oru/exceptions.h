@@ -27,19 +27,19 @@ class Exception : public std::exception {
   [[noreturn]] virtual void rethrow() const = 0;
   virtual Exception* clone() const = 0;
 
-  const char* file() const { return file_; }
-  int32_t line() const { return line_; }
-  const wstring_t& message() const { return message_; }
+  const char* file() const { return m_file; }
+  int32_t line() const { return m_line; }
+  const wstring_t& message() const { return m_message; }
 
   // The exception this one was raised from; owned, deep-copied with this one.
-  const Exception* nested() const { return nested_; }
+  const Exception* nested() const { return m_nested; }
   void setNested(const Exception& nested);
 
  private:
-  const char* file_;
-  int32_t line_;
-  wstring_t message_;
-  Exception* nested_ = nullptr;
+  const char* m_file;
+  int32_t m_line;
+  wstring_t m_message;
+  Exception* m_nested = nullptr;
 };
 
 // Supplies rethrow and clone typed for the most derived class.
@@ -61,10 +61,10 @@ class ResultCodeException : public ExceptionBase<ResultCodeException, Exception>
   const char* what() const noexcept override;
   // message, ": " when there is one, "0x%08x (<code text>)".
   wstring_t description() const override;
-  result_t code() const { return code_; }
+  result_t code() const { return m_code; }
 
  private:
-  result_t code_;
+  result_t m_code;
 };
 
 // A framework call returned a failure code at a checked site.
@@ -88,10 +88,10 @@ class GetInterfaceException : public ExceptionBase<GetInterfaceException, Result
   GetInterfaceException(iid_t iid, result_t code);
   const char* what() const noexcept override;
   wstring_t description() const override;  // adds ": iid = 0x%08x"
-  iid_t iid() const { return iid_; }
+  iid_t iid() const { return m_iid; }
 
  private:
-  iid_t iid_;
+  iid_t m_iid;
 };
 
 // An object could not be created.
@@ -100,10 +100,10 @@ class CreateInstanceException : public ExceptionBase<CreateInstanceException, Re
   CreateInstanceException(uint32_t id, result_t code);
   const char* what() const noexcept override;
   wstring_t description() const override;  // adds ": iid = 0x%08x"
-  uint32_t id() const { return id_; }
+  uint32_t id() const { return m_id; }
 
  private:
-  uint32_t id_;
+  uint32_t m_id;
 };
 
 // A check without a result code failed.

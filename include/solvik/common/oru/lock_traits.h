@@ -30,28 +30,26 @@ struct lock_traits<RwLock> {
 
 // Scoped holders over lock_traits. The release of RwLock never fails, so a holder's
 // destructor never throws.
-template <class Lock>
-class ExclusiveLockHolder {
+class RwLock::ExclusiveHolder {
  public:
-  explicit ExclusiveLockHolder(Lock& lock) : lock_(lock) { lock_traits<Lock>::lock(lock_); }
-  ~ExclusiveLockHolder() { lock_traits<Lock>::unlock(lock_); }
-  ExclusiveLockHolder(const ExclusiveLockHolder&) = delete;
-  ExclusiveLockHolder& operator=(const ExclusiveLockHolder&) = delete;
+  explicit ExclusiveHolder(RwLock& lock) : m_lock(lock) { lock_traits<RwLock>::lock(m_lock); }
+  ~ExclusiveHolder() { lock_traits<RwLock>::unlock(m_lock); }
+  ExclusiveHolder(const ExclusiveHolder&) = delete;
+  ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
 
  private:
-  Lock& lock_;
+  RwLock& m_lock;
 };
 
-template <class Lock>
-class SharedLockHolder {
+class RwLock::SharedHolder {
  public:
-  explicit SharedLockHolder(Lock& lock) : lock_(lock) { lock_traits<Lock>::lock_shared(lock_); }
-  ~SharedLockHolder() { lock_traits<Lock>::unlock_shared(lock_); }
-  SharedLockHolder(const SharedLockHolder&) = delete;
-  SharedLockHolder& operator=(const SharedLockHolder&) = delete;
+  explicit SharedHolder(RwLock& lock) : m_lock(lock) { lock_traits<RwLock>::lock_shared(m_lock); }
+  ~SharedHolder() { lock_traits<RwLock>::unlock_shared(m_lock); }
+  SharedHolder(const SharedHolder&) = delete;
+  SharedHolder& operator=(const SharedHolder&) = delete;
 
  private:
-  Lock& lock_;
+  RwLock& m_lock;
 };
 
 }  // namespace oru

@@ -81,11 +81,11 @@ class ObjectPtr {
   ObjectPtr() noexcept = default;
   ObjectPtr(std::nullptr_t) noexcept {}
   // Takes a reference of its own on `p`.
-  explicit ObjectPtr(I* p) noexcept : p_(p) {
-    if (p_) p_->AddRef();
+  explicit ObjectPtr(I* p) noexcept : m_p(p) {
+    if (m_p) m_p->AddRef();
   }
-  ObjectPtr(const ObjectPtr& other) noexcept : ObjectPtr(other.p_) {}
-  ObjectPtr(ObjectPtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  ObjectPtr(const ObjectPtr& other) noexcept : ObjectPtr(other.m_p) {}
+  ObjectPtr(ObjectPtr&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
   ~ObjectPtr() { reset(); }
 
   ObjectPtr& operator=(const ObjectPtr& other) noexcept {
@@ -102,38 +102,38 @@ class ObjectPtr {
   }
 
   // Exchanges the two pointers; each side still holds exactly one reference.
-  void swap(ObjectPtr& other) noexcept { std::swap(p_, other.p_); }
+  void swap(ObjectPtr& other) noexcept { std::swap(m_p, other.m_p); }
 
   void reset() noexcept {
-    I* p = p_;
-    p_ = nullptr;
+    I* p = m_p;
+    m_p = nullptr;
     if (p) p->Release();
   }
   // Adopts a reference the caller already holds.
   void attach(I* p) noexcept {
     reset();
-    p_ = p;
+    m_p = p;
   }
   // Hands the reference to the caller.
   I* detach() noexcept {
-    I* p = p_;
-    p_ = nullptr;
+    I* p = m_p;
+    m_p = nullptr;
     return p;
   }
   // For out parameters: drops what is held and offers the slot.
   I** out() noexcept {
     reset();
-    return &p_;
+    return &m_p;
   }
   void** outVoid() noexcept { return reinterpret_cast<void**>(out()); }
 
-  I* get() const noexcept { return p_; }
-  I* operator->() const noexcept { return p_; }
-  I& operator*() const noexcept { return *p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
+  I* get() const noexcept { return m_p; }
+  I* operator->() const noexcept { return m_p; }
+  I& operator*() const noexcept { return *m_p; }
+  explicit operator bool() const noexcept { return m_p != nullptr; }
 
  private:
-  I* p_ = nullptr;
+  I* m_p = nullptr;
 };
 static_assert(sizeof(ObjectPtr<IObject>) == 4);
 
@@ -209,10 +209,10 @@ concept HasFinishConstruction = requires(T& t) {
 template <class T>
 class Object final : public T {
  public:
-  uint32_t AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32_t AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
 
   uint32_t Release() override {
-    const uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32_t left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) destroy();
     return left;
   }
@@ -263,7 +263,7 @@ class Object final : public T {
  private:
   template <class... Args>
   Object(IAllocator* allocator, IServiceLocator* locator, Args&&... args)
-      : T(locator, std::forward<Args>(args)...), allocator_(allocator) {}
+      : T(locator, std::forward<Args>(args)...), m_allocator(allocator) {}
   ~Object() = default;
 
   void* find(iid_t iid) noexcept {
@@ -276,7 +276,7 @@ class Object final : public T {
   }
 
   void destroy() noexcept {
-    IAllocator* allocator = allocator_;
+    IAllocator* allocator = m_allocator;
     void* block = this;
     this->~Object();
     DecrementModuleObjectCount();
@@ -284,8 +284,8 @@ class Object final : public T {
     allocator->Release();
   }
 
-  std::atomic<uint32_t> refs_{1};
-  IAllocator* allocator_;  // one reference, the object's own
+  std::atomic<uint32_t> m_refs{1};
+  IAllocator* m_allocator;  // one reference, the object's own
 };
 
 namespace detail {

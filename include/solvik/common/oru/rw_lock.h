@@ -3,7 +3,8 @@
 // writer waits, new readers wait too. Not re-entrant.
 //
 // The owner constructs it, then calls init() and throws CheckResultFailedException with
-// a failure code; the scoped holders go through lock_traits, which throw on failure.
+// a failure code; the scoped holders (SharedHolder, ExclusiveHolder, defined beside
+// lock_traits in lock_traits.h) go through lock_traits, which throw on failure.
 #pragma once
 
 #include <atomic>
@@ -46,8 +47,12 @@ class RwLock {
     friend bool operator==(const Counts&, const Counts&) = default;
   };
   Counts counts();
-  HANDLE readerSemaphore() const { return readerSemaphore_; }
-  HANDLE writerSemaphore() const { return writerSemaphore_; }
+  HANDLE readerSemaphore() const { return m_readerSemaphore; }
+  HANDLE writerSemaphore() const { return m_writerSemaphore; }
+
+  // Scoped holders through lock_traits (lock_traits.h).
+  class SharedHolder;
+  class ExclusiveHolder;
 
  private:
   friend struct RwLockLayout;
@@ -56,26 +61,26 @@ class RwLock {
   // waiter whose wait failed gives its waiting count back here.
   void abandonWait(int32_t& waitingCount);
 
-  CRITICAL_SECTION cs_;
-  HANDLE readerSemaphore_ = nullptr;
-  HANDLE writerSemaphore_ = nullptr;
-  int32_t waitingReaders_ = 0;
-  int32_t waitingWriters_ = 0;
-  int32_t state_ = 0;
+  CRITICAL_SECTION m_cs;
+  HANDLE m_readerSemaphore = nullptr;
+  HANDLE m_writerSemaphore = nullptr;
+  int32_t m_waitingReaders = 0;
+  int32_t m_waitingWriters = 0;
+  int32_t m_state = 0;
   // Written by a woken writer outside the critical section.
-  std::atomic<uint32_t> owner_{kNoOwner};
+  std::atomic<uint32_t> m_owner{kNoOwner};
 };
 
 struct RwLockLayout {
   static_assert(sizeof(CRITICAL_SECTION) == 24);
   static_assert(sizeof(std::atomic<uint32_t>) == 4);
-  static_assert(offsetof(RwLock, cs_) == 0);
-  static_assert(offsetof(RwLock, readerSemaphore_) == 24);
-  static_assert(offsetof(RwLock, writerSemaphore_) == 28);
-  static_assert(offsetof(RwLock, waitingReaders_) == 32);
-  static_assert(offsetof(RwLock, waitingWriters_) == 36);
-  static_assert(offsetof(RwLock, state_) == 40);
-  static_assert(offsetof(RwLock, owner_) == 44);
+  static_assert(offsetof(RwLock, m_cs) == 0);
+  static_assert(offsetof(RwLock, m_readerSemaphore) == 24);
+  static_assert(offsetof(RwLock, m_writerSemaphore) == 28);
+  static_assert(offsetof(RwLock, m_waitingReaders) == 32);
+  static_assert(offsetof(RwLock, m_waitingWriters) == 36);
+  static_assert(offsetof(RwLock, m_state) == 40);
+  static_assert(offsetof(RwLock, m_owner) == 44);
   static_assert(sizeof(RwLock) == 48);
 };
 

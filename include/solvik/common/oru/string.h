@@ -11,14 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "solvik/common/oru/allocate.h"
 
 namespace oru {
+
+namespace detail {
+// The string's std::length_error and std::out_of_range, thrown out of line so that this
+// header needs no <stdexcept>.
+[[noreturn]] void throwLengthError(const char* what);
+[[noreturn]] void throwOutOfRange(const char* what);
+}  // namespace detail
 
 template <class CharT>
 class basic_string_t {
@@ -34,25 +39,25 @@ class basic_string_t {
   // Lengths at or past this are refused with the length error.
   static constexpr uint32_t kLengthLimit = sizeof(CharT) == 1 ? 0xFFFFFFFEu : 0x7FFFFFFFu;
 
-  basic_string_t() noexcept : allocator_(nullptr) { setInline(); }
-  explicit basic_string_t(IAllocator* allocator) noexcept : allocator_(AddRefAllocator(allocator)) { setInline(); }
+  basic_string_t() noexcept : m_allocator(nullptr) { setInline(); }
+  explicit basic_string_t(IAllocator* allocator) noexcept : m_allocator(AddRefAllocator(allocator)) { setInline(); }
   // A null or empty text gives the empty string.
   basic_string_t(const CharT* text, IAllocator* allocator = nullptr)
       : basic_string_t(text, text ? lengthOf(text) : 0, allocator) {}
   basic_string_t(const CharT* text, uint32_t length, IAllocator* allocator = nullptr) {
-    if (length > kLengthLimit) throw std::length_error("oru::basic_string_t constructor");
+    if (length > kLengthLimit) detail::throwLengthError("oru::basic_string_t constructor");
     initialise(text, length, allocator);
   }
   basic_string_t(view_type text, IAllocator* allocator = nullptr)
       : basic_string_t(text.data(), checkedLength(text.size()), allocator) {}
   // `count` is cut to what the source holds behind `position`.
   basic_string_t(const basic_string_t& source, uint32_t position, uint32_t count, IAllocator* allocator) {
-    if (position > source.size_) throw std::out_of_range("oru::basic_string_t::append()");
-    uint32_t rest = source.size_ - position;
-    initialise(source.data_ + position, count < rest ? count : rest, allocator);
+    if (position > source.m_size) detail::throwOutOfRange("oru::basic_string_t::append()");
+    uint32_t rest = source.m_size - position;
+    initialise(source.m_data + position, count < rest ? count : rest, allocator);
   }
-  basic_string_t(const basic_string_t& other) { initialise(other.data_, other.size_, other.allocator_); }
-  basic_string_t(basic_string_t&& other) noexcept : allocator_(AddRefAllocator(other.allocator_)) {
+  basic_string_t(const basic_string_t& other) { initialise(other.m_data, other.m_size, other.m_allocator); }
+  basic_string_t(basic_string_t&& other) noexcept : m_allocator(AddRefAllocator(other.m_allocator)) {
     takeText(other);
   }
   ~basic_string_t();
@@ -72,13 +77,13 @@ class basic_string_t {
   // holder goes) or, without one, is freed at once.
   void reserve_extra(uint32_t n, ScopedBuffer* holder);
   void reserve(uint32_t capacity) {
-    if (capacity > capacity_) reserve_extra(capacity - size_, nullptr);
+    if (capacity > m_capacity) reserve_extra(capacity - m_size, nullptr);
   }
 
   // The text may be a slice of this string.
   basic_string_t& append(const CharT* text, uint32_t count);
   basic_string_t& append(const CharT* text) { return text ? append(text, lengthOf(text)) : *this; }
-  basic_string_t& append(const basic_string_t& other) { return append(other.data_, other.size_); }
+  basic_string_t& append(const basic_string_t& other) { return append(other.m_data, other.m_size); }
   basic_string_t& append(view_type text) { return append(text.data(), checkedLength(text.size())); }
   basic_string_t& operator+=(const basic_string_t& other) { return append(other); }
   basic_string_t& operator+=(const CharT* text) { return append(text); }
@@ -96,28 +101,28 @@ class basic_string_t {
   basic_string_t& erase_impl(uint32_t position, uint32_t count);
   basic_string_t& erase(uint32_t position, uint32_t count = 0xFFFFFFFFu) { return erase_impl(position, count); }
   void clear() noexcept {
-    size_ = 0;
-    data_[0] = CharT();
+    m_size = 0;
+    m_data[0] = CharT();
   }
 
-  const CharT* c_str() const noexcept { return data_; }
-  const CharT* data() const noexcept { return data_; }
-  CharT* data() noexcept { return data_; }
-  uint32_t size() const noexcept { return size_; }
-  uint32_t length() const noexcept { return size_; }
-  uint32_t capacity() const noexcept { return capacity_; }
-  bool empty() const noexcept { return size_ == 0; }
-  IAllocator* allocator() const noexcept { return allocator_; }
-  view_type view() const noexcept { return view_type(data_, size_); }
-  const CharT* begin() const noexcept { return data_; }
-  const CharT* end() const noexcept { return data_ + size_; }
-  CharT* begin() noexcept { return data_; }
-  CharT* end() noexcept { return data_ + size_; }
-  CharT& operator[](uint32_t i) noexcept { return data_[i]; }
-  const CharT& operator[](uint32_t i) const noexcept { return data_[i]; }
+  const CharT* c_str() const noexcept { return m_data; }
+  const CharT* data() const noexcept { return m_data; }
+  CharT* data() noexcept { return m_data; }
+  uint32_t size() const noexcept { return m_size; }
+  uint32_t length() const noexcept { return m_size; }
+  uint32_t capacity() const noexcept { return m_capacity; }
+  bool empty() const noexcept { return m_size == 0; }
+  IAllocator* allocator() const noexcept { return m_allocator; }
+  view_type view() const noexcept { return view_type(m_data, m_size); }
+  const CharT* begin() const noexcept { return m_data; }
+  const CharT* end() const noexcept { return m_data + m_size; }
+  CharT* begin() noexcept { return m_data; }
+  CharT* end() noexcept { return m_data + m_size; }
+  CharT& operator[](uint32_t i) noexcept { return m_data[i]; }
+  const CharT& operator[](uint32_t i) const noexcept { return m_data[i]; }
 
   // True while the text lives in the inline buffer.
-  bool isInline() const noexcept { return data_ == inline_; }
+  bool isInline() const noexcept { return m_data == m_inline; }
 
   static uint32_t lengthOf(const CharT* text) noexcept {
     return checkedLength(std::char_traits<CharT>::length(text));
@@ -135,56 +140,58 @@ class basic_string_t {
   }
 
   void setInline() noexcept {
-    data_ = inline_;
-    size_ = 0;
-    capacity_ = kInlineCapacity;
-    inline_[0] = CharT();
+    m_data = m_inline;
+    m_size = 0;
+    m_capacity = kInlineCapacity;
+    m_inline[0] = CharT();
   }
 
   // Construction body: the buffer is taken before the allocator reference, so a
   // refused block leaves nothing to release.
   void initialise(const CharT* text, uint32_t length, IAllocator* allocator) {
     if (length <= kInlineCapacity) {
-      data_ = inline_;
-      capacity_ = kInlineCapacity;
+      m_data = m_inline;
+      m_capacity = kInlineCapacity;
     } else {
-      data_ = static_cast<CharT*>(Allocate(allocator, bufferBytes(length)));
-      capacity_ = length;
+      m_data = static_cast<CharT*>(Allocate(allocator, bufferBytes(length)));
+      m_capacity = length;
     }
-    if (length) std::memcpy(data_, text, length * sizeof(CharT));
-    data_[length] = CharT();
-    size_ = length;
-    allocator_ = AddRefAllocator(allocator);
+    if (length) std::memcpy(m_data, text, length * sizeof(CharT));
+    m_data[length] = CharT();
+    m_size = length;
+    m_allocator = AddRefAllocator(allocator);
   }
 
   // Takes over `other`'s heap buffer or copies its inline text; `other` becomes empty.
   // The allocator reference is the caller's business.
   void takeText(basic_string_t& other) noexcept {
     if (other.isInline()) {
-      data_ = inline_;
-      std::memcpy(inline_, other.inline_, sizeof(inline_));
+      m_data = m_inline;
+      std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
     } else {
-      data_ = other.data_;
+      m_data = other.m_data;
     }
-    size_ = other.size_;
-    capacity_ = other.capacity_;
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
     other.setInline();
   }
 
   void freeHeapBuffer() noexcept {
-    if (!isInline()) Deallocate(allocator_, data_);
+    if (!isInline()) Deallocate(m_allocator, m_data);
   }
 
+  // Compared as addresses: `p` may point into any other buffer.
   bool holds(const CharT* p) const noexcept {
-    std::less_equal<const CharT*> le;
-    return le(data_, p) && le(p, data_ + capacity_);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(m_data);
+    return begin <= at && at <= reinterpret_cast<std::uintptr_t>(m_data + m_capacity);
   }
 
-  CharT* data_;
-  uint32_t size_;
-  uint32_t capacity_;
-  IAllocator* allocator_;
-  CharT inline_[kInlineUnits];
+  CharT* m_data;
+  uint32_t m_size;
+  uint32_t m_capacity;
+  IAllocator* m_allocator;
+  CharT m_inline[kInlineUnits];
 
   template <class>
   friend struct StringLayout;
@@ -194,24 +201,24 @@ template <class CharT>
 struct StringLayout {
   using S = basic_string_t<CharT>;
   static_assert(sizeof(S) == 32);
-  static_assert(offsetof(S, data_) == 0);
-  static_assert(offsetof(S, size_) == 4);
-  static_assert(offsetof(S, capacity_) == 8);
-  static_assert(offsetof(S, allocator_) == 12);
-  static_assert(offsetof(S, inline_) == 16);
+  static_assert(offsetof(S, m_data) == 0);
+  static_assert(offsetof(S, m_size) == 4);
+  static_assert(offsetof(S, m_capacity) == 8);
+  static_assert(offsetof(S, m_allocator) == 12);
+  static_assert(offsetof(S, m_inline) == 16);
 };
 
 template <class CharT>
 basic_string_t<CharT>::~basic_string_t() {
   (void)sizeof(StringLayout<CharT>);
   freeHeapBuffer();
-  ReleaseAllocator(allocator_);
+  ReleaseAllocator(m_allocator);
 }
 
 template <class CharT>
 basic_string_t<CharT>& basic_string_t<CharT>::operator=(const basic_string_t& other) {
   if (this == &other) return *this;
-  if (allocator_ == other.allocator_) return assign(other.data_, other.size_);
+  if (m_allocator == other.m_allocator) return assign(other.m_data, other.m_size);
   // The target ends up with the source's allocator; its old buffer goes with the copy.
   basic_string_t copy(other);
   swap(copy);
@@ -223,8 +230,8 @@ basic_string_t<CharT>& basic_string_t<CharT>::operator=(basic_string_t&& other) 
   // Freeing first would lose the text of a self-move.
   if (this == &other) return *this;
   freeHeapBuffer();
-  IAllocator* old = allocator_;
-  allocator_ = AddRefAllocator(other.allocator_);
+  IAllocator* old = m_allocator;
+  m_allocator = AddRefAllocator(other.m_allocator);
   ReleaseAllocator(old);
   takeText(other);
   return *this;
@@ -233,10 +240,10 @@ basic_string_t<CharT>& basic_string_t<CharT>::operator=(basic_string_t&& other) 
 template <class CharT>
 basic_string_t<CharT>& basic_string_t<CharT>::assign(const CharT* text, uint32_t length) {
   ScopedBuffer holder;  // keeps the old buffer while the text may still be read from it
-  if (length > size_) reserve_extra(length - size_, &holder);
-  if (length) std::memmove(data_, text, length * sizeof(CharT));
-  size_ = length;
-  data_[length] = CharT();
+  if (length > m_size) reserve_extra(length - m_size, &holder);
+  if (length) std::memmove(m_data, text, length * sizeof(CharT));
+  m_size = length;
+  m_data[length] = CharT();
   return *this;
 }
 
@@ -245,41 +252,41 @@ void basic_string_t<CharT>::swap(basic_string_t& other) noexcept {
   if (this == &other) return;
   const bool mineInline = isInline();
   const bool theirsInline = other.isInline();
-  CharT* mine = data_;
-  CharT* theirs = other.data_;
+  CharT* mine = m_data;
+  CharT* theirs = other.m_data;
   CharT saved[kInlineUnits];
-  std::memcpy(saved, inline_, sizeof(inline_));
-  std::memcpy(inline_, other.inline_, sizeof(inline_));
-  std::memcpy(other.inline_, saved, sizeof(inline_));
-  data_ = theirsInline ? inline_ : theirs;
-  other.data_ = mineInline ? other.inline_ : mine;
-  std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
-  std::swap(allocator_, other.allocator_);
+  std::memcpy(saved, m_inline, sizeof(m_inline));
+  std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
+  std::memcpy(other.m_inline, saved, sizeof(m_inline));
+  m_data = theirsInline ? m_inline : theirs;
+  other.m_data = mineInline ? other.m_inline : mine;
+  std::swap(m_size, other.m_size);
+  std::swap(m_capacity, other.m_capacity);
+  std::swap(m_allocator, other.m_allocator);
 }
 
 template <class CharT>
 void basic_string_t<CharT>::reserve_extra(uint32_t n, ScopedBuffer* holder) {
-  if (n <= capacity_ - size_) return;
-  if (n >= kLengthLimit - size_) throw std::length_error("oru::basic_string_t::reserve_extra()");
+  if (n <= m_capacity - m_size) return;
+  if (n >= kLengthLimit - m_size) detail::throwLengthError("oru::basic_string_t::reserve_extra()");
   // Twice the old capacity, capped at the limit so the doubling cannot wrap.
-  uint64_t doubled = static_cast<uint64_t>(capacity_) * 2;
-  uint32_t wanted = size_ + n;
+  uint64_t doubled = static_cast<uint64_t>(m_capacity) * 2;
+  uint32_t wanted = m_size + n;
   uint32_t fresh = doubled > wanted ? static_cast<uint32_t>(doubled < kLengthLimit ? doubled : kLengthLimit) : wanted;
   uint32_t bytes = bufferBytes(fresh);
-  auto* block = static_cast<CharT*>(Allocate(allocator_, bytes));
-  std::memcpy(block, data_, size_ * sizeof(CharT));
-  block[size_] = CharT();
+  auto* block = static_cast<CharT*>(Allocate(m_allocator, bytes));
+  std::memcpy(block, m_data, m_size * sizeof(CharT));
+  block[m_size] = CharT();
   if (!isInline()) {
     // The old block fitted in 32 bits when it was made.
-    uint32_t oldBytes = (capacity_ + 1) * static_cast<uint32_t>(sizeof(CharT));
+    uint32_t oldBytes = (m_capacity + 1) * static_cast<uint32_t>(sizeof(CharT));
     if (holder)
-      holder->reset(data_, allocator_, oldBytes);
+      holder->reset(m_data, m_allocator, oldBytes);
     else
-      Deallocate(allocator_, data_);
+      Deallocate(m_allocator, m_data);
   }
-  data_ = block;
-  capacity_ = fresh;
+  m_data = block;
+  m_capacity = fresh;
 }
 
 template <class CharT>
@@ -287,61 +294,61 @@ basic_string_t<CharT>& basic_string_t<CharT>::append(const CharT* text, uint32_t
   if (count == 0) return *this;
   ScopedBuffer holder;  // the text may be a slice of the old buffer
   reserve_extra(count, &holder);
-  std::memmove(data_ + size_, text, count * sizeof(CharT));
-  size_ += count;
-  data_[size_] = CharT();
+  std::memmove(m_data + m_size, text, count * sizeof(CharT));
+  m_size += count;
+  m_data[m_size] = CharT();
   return *this;
 }
 
 template <class CharT>
 void basic_string_t<CharT>::resize(uint32_t n, CharT fill) {
-  if (n > size_) {
-    reserve_extra(n - size_, nullptr);
-    for (uint32_t i = size_; i < n; ++i) data_[i] = fill;
+  if (n > m_size) {
+    reserve_extra(n - m_size, nullptr);
+    for (uint32_t i = m_size; i < n; ++i) m_data[i] = fill;
   }
-  size_ = n;
-  data_[n] = CharT();
+  m_size = n;
+  m_data[n] = CharT();
 }
 
 template <class CharT>
 void basic_string_t<CharT>::resize_extra_at(uint32_t n, uint32_t position) {
-  if (n >= kLengthLimit - size_) throw std::length_error("oru::basic_string_t::resize_extra_at");
-  if (position > size_) throw std::out_of_range("oru::basic_string_t::resize_extra_at");
+  if (n >= kLengthLimit - m_size) detail::throwLengthError("oru::basic_string_t::resize_extra_at");
+  if (position > m_size) detail::throwOutOfRange("oru::basic_string_t::resize_extra_at");
   reserve_extra(n, nullptr);
-  std::memmove(data_ + position + n, data_ + position, (size_ - position) * sizeof(CharT));
-  size_ += n;
-  data_[size_] = CharT();
+  std::memmove(m_data + position + n, m_data + position, (m_size - position) * sizeof(CharT));
+  m_size += n;
+  m_data[m_size] = CharT();
 }
 
 template <class CharT>
 basic_string_t<CharT>& basic_string_t<CharT>::insert(uint32_t position, const CharT* text) {
   uint32_t length = text ? lengthOf(text) : 0;
-  if (length >= kLengthLimit - size_) throw std::length_error("oru::basic_string_t::insert");
+  if (length >= kLengthLimit - m_size) detail::throwLengthError("oru::basic_string_t::insert");
   if (length == 0) return *this;
-  if (position > size_) throw std::out_of_range("oru::basic_string_t::insert");
+  if (position > m_size) detail::throwOutOfRange("oru::basic_string_t::insert");
   if (holds(text)) {
     // Opening the gap would move or free the text being inserted.
-    basic_string_t copy(text, length, allocator_);
+    basic_string_t copy(text, length, m_allocator);
     resize_extra_at(length, position);
-    std::memcpy(data_ + position, copy.data_, length * sizeof(CharT));
+    std::memcpy(m_data + position, copy.m_data, length * sizeof(CharT));
   } else {
     resize_extra_at(length, position);
-    std::memcpy(data_ + position, text, length * sizeof(CharT));
+    std::memcpy(m_data + position, text, length * sizeof(CharT));
   }
   return *this;
 }
 
 template <class CharT>
 basic_string_t<CharT>& basic_string_t<CharT>::erase_impl(uint32_t position, uint32_t count) {
-  if (position > size_) throw std::out_of_range("oru::basic_string_t::erase_impl");
-  uint32_t rest = size_ - position;
+  if (position > m_size) detail::throwOutOfRange("oru::basic_string_t::erase_impl");
+  uint32_t rest = m_size - position;
   if (count >= rest) {
-    size_ = position;
+    m_size = position;
   } else {
-    std::memmove(data_ + position, data_ + position + count, (rest - count) * sizeof(CharT));
-    size_ -= count;
+    std::memmove(m_data + position, m_data + position + count, (rest - count) * sizeof(CharT));
+    m_size -= count;
   }
-  data_[size_] = CharT();
+  m_data[m_size] = CharT();
   return *this;
 }
 
@@ -351,7 +358,7 @@ basic_string_t<CharT> operator+(const CharT* text, const basic_string_t<CharT>& 
   basic_string_t<CharT> result(s.allocator());
   uint32_t length = text ? basic_string_t<CharT>::lengthOf(text) : 0;
   if (length >= basic_string_t<CharT>::kLengthLimit - s.size())
-    throw std::length_error("oru::basic_string_t::reserve_extra()");
+    detail::throwLengthError("oru::basic_string_t::reserve_extra()");
   result.reserve(length + s.size());
   result.append(text, length);
   result.append(s);

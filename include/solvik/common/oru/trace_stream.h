@@ -23,12 +23,12 @@ class TraceRecord {
   TraceRecord(const TraceRecord&) = delete;
   TraceRecord& operator=(const TraceRecord&) = delete;
 
-  ITracer* tracer() const { return tracer_; }
-  char* buffer() const { return buffer_; }
+  ITracer* tracer() const { return m_tracer; }
+  char* buffer() const { return m_buffer; }
 
  private:
-  ITracer* tracer_;
-  char* buffer_ = nullptr;
+  ITracer* m_tracer;
+  char* m_buffer = nullptr;
 };
 static_assert(sizeof(TraceRecord) == 8);
 
@@ -69,18 +69,18 @@ class TraceStream {
   TraceStream(const TraceStream&) = delete;
   TraceStream& operator=(const TraceStream&) = delete;
 
-  bool active() const { return buffer_ != nullptr; }
+  bool active() const { return m_buffer != nullptr; }
 
-  uint32_t flags() const { return flags_; }
+  uint32_t flags() const { return m_flags; }
   uint32_t flags(uint32_t flags);                // returns the old flags
   uint32_t setf(uint32_t flags);                 // adds flags
   uint32_t setf(uint32_t flags, uint32_t mask);  // replaces the bits of mask
-  void unsetf(uint32_t flags) { flags_ &= ~flags; }
-  int32_t width() const { return width_; }
+  void unsetf(uint32_t flags) { m_flags &= ~flags; }
+  int32_t width() const { return m_width; }
   int32_t width(int32_t width);
-  char fill() const { return fill_; }
+  char fill() const { return m_fill; }
   char fill(char fill);
-  int32_t precision() const { return precision_; }
+  int32_t precision() const { return m_precision; }
   int32_t precision(int32_t precision);
 
   // Padding to the width with the fill character: left: prefix, text, padding;
@@ -123,35 +123,35 @@ class TraceStream {
   // needed; null when the write is dropped. A refused growth empties the record.
   char* Reserve(uint32_t n);
 
-  uint32_t length() const { return length_; }
-  uint32_t capacity() const { return capacity_; }
+  uint32_t length() const { return m_length; }
+  uint32_t capacity() const { return m_capacity; }
 
  private:
   TraceStream& writeUnsigned(uint64_t value, uint32_t base, const char* prefix, uint32_t prefixLength);
   uint32_t streamBase() const;
-  void resetWidth() { width_ = 0; }
+  void resetWidth() { m_width = 0; }
 
-  ITracer* tracer_;
-  char* buffer_;
-  uint32_t capacity_;
-  uint32_t length_;
-  uint32_t flags_;
-  int32_t precision_;
-  int32_t width_;
-  char fill_;
+  ITracer* m_tracer;
+  char* m_buffer;
+  uint32_t m_capacity;
+  uint32_t m_length;
+  uint32_t m_flags;
+  int32_t m_precision;
+  int32_t m_width;
+  char m_fill;
 
   friend struct TraceStreamLayout;
 };
 
 struct TraceStreamLayout {
-  static_assert(offsetof(TraceStream, tracer_) == 0);
-  static_assert(offsetof(TraceStream, buffer_) == 4);
-  static_assert(offsetof(TraceStream, capacity_) == 8);
-  static_assert(offsetof(TraceStream, length_) == 12);
-  static_assert(offsetof(TraceStream, flags_) == 16);
-  static_assert(offsetof(TraceStream, precision_) == 20);
-  static_assert(offsetof(TraceStream, width_) == 24);
-  static_assert(offsetof(TraceStream, fill_) == 28);
+  static_assert(offsetof(TraceStream, m_tracer) == 0);
+  static_assert(offsetof(TraceStream, m_buffer) == 4);
+  static_assert(offsetof(TraceStream, m_capacity) == 8);
+  static_assert(offsetof(TraceStream, m_length) == 12);
+  static_assert(offsetof(TraceStream, m_flags) == 16);
+  static_assert(offsetof(TraceStream, m_precision) == 20);
+  static_assert(offsetof(TraceStream, m_width) == 24);
+  static_assert(offsetof(TraceStream, m_fill) == 28);
   static_assert(sizeof(TraceStream) == 32);
 };
 
@@ -161,18 +161,19 @@ struct TraceStreamLayout {
 //   line.Commit();
 class TraceLine {
  public:
-  TraceLine(ITracer* tracer, uint32_t level) : record_(tracer, level), stream_(record_.tracer(), record_.buffer()) {}
-  bool active() const { return stream_.active(); }
-  TraceStream& stream() { return stream_; }
+  TraceLine(ITracer* tracer, uint32_t level)
+      : m_record(tracer, level), m_stream(m_record.tracer(), m_record.buffer()) {}
+  bool active() const { return m_stream.active(); }
+  TraceStream& stream() { return m_stream; }
   template <class T>
   TraceStream& operator<<(const T& value) {
-    return stream_ << value;
+    return m_stream << value;
   }
-  void Commit() { stream_.Commit(); }
+  void Commit() { m_stream.Commit(); }
 
  private:
-  TraceRecord record_;  // first in, last out: the stream commits before the reference goes
-  TraceStream stream_;
+  TraceRecord m_record;  // first in, last out: the stream commits before the reference goes
+  TraceStream m_stream;
 };
 
 }  // namespace oru

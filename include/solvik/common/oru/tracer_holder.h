@@ -15,23 +15,23 @@ namespace oru {
 class TracerHolder {
  public:
   explicit TracerHolder(IServiceLocator* locator) {
-    GetInterface(locator, &tracer_);
-    locator_ = locator;
-    locator_->AddRef();
+    GetInterface(locator, &m_tracer);
+    m_locator = locator;
+    m_locator->AddRef();
   }
   ~TracerHolder() {
-    locator_->Release();
-    tracer_->Release();
+    m_locator->Release();
+    m_tracer->Release();
   }
   TracerHolder(const TracerHolder&) = delete;
   TracerHolder& operator=(const TracerHolder&) = delete;
 
-  ITracer* GetTracer() const noexcept { return tracer_; }
-  IServiceLocator* GetServiceLocator() const noexcept { return locator_; }
+  ITracer* GetTracer() const noexcept { return m_tracer; }
+  IServiceLocator* GetServiceLocator() const noexcept { return m_locator; }
 
  private:
-  ITracer* tracer_ = nullptr;
-  IServiceLocator* locator_ = nullptr;
+  ITracer* m_tracer = nullptr;
+  IServiceLocator* m_locator = nullptr;
 
   friend struct FrameworkMembersLayout;
 };
@@ -42,26 +42,26 @@ class TracerHolder {
 class FrameworkMembers {
  public:
   explicit FrameworkMembers(IServiceLocator* locator)
-      : allocator_(GetInterface<IAllocator>(locator)), holder_(locator) {}
+      : m_allocator(GetInterface<IAllocator>(locator)), m_holder(locator) {}
 
-  IAllocator* GetAllocator() const noexcept { return allocator_.get(); }
-  ITracer* GetTracer() const noexcept { return holder_.GetTracer(); }
-  IServiceLocator* GetServiceLocator() const noexcept { return holder_.GetServiceLocator(); }
+  IAllocator* GetAllocator() const noexcept { return m_allocator.get(); }
+  ITracer* GetTracer() const noexcept { return m_holder.GetTracer(); }
+  IServiceLocator* GetServiceLocator() const noexcept { return m_holder.GetServiceLocator(); }
 
  private:
   // Members go in reverse order of declaration: the holder (locator, tracer) first,
   // then the allocator.
-  ObjectPtr<IAllocator> allocator_;
-  TracerHolder holder_;
+  ObjectPtr<IAllocator> m_allocator;
+  TracerHolder m_holder;
 
   friend struct FrameworkMembersLayout;
 };
 
 struct FrameworkMembersLayout {
   static_assert(sizeof(TracerHolder) == 8);
-  static_assert(offsetof(TracerHolder, tracer_) == 0 && offsetof(TracerHolder, locator_) == 4);
+  static_assert(offsetof(TracerHolder, m_tracer) == 0 && offsetof(TracerHolder, m_locator) == 4);
   static_assert(sizeof(FrameworkMembers) == 12);
-  static_assert(offsetof(FrameworkMembers, allocator_) == 0 && offsetof(FrameworkMembers, holder_) == 4);
+  static_assert(offsetof(FrameworkMembers, m_allocator) == 0 && offsetof(FrameworkMembers, m_holder) == 4);
 };
 
 }  // namespace oru

@@ -28,39 +28,42 @@ class vector_t {
   static constexpr size_type limit = static_cast<size_type>(0xFFFFFFFFu / sizeof(T));
 
   vector_t() noexcept = default;
-  explicit vector_t(IAllocator* allocator) noexcept : allocator_(AddRefAllocator(allocator)) {}
+  explicit vector_t(IAllocator* allocator) noexcept : m_allocator(AddRefAllocator(allocator)) {}
   // An empty vector with room for exactly `capacity` elements (none allocated for 0).
   vector_t(size_type capacity, IAllocator* allocator) { construct(capacity, allocator); }
 
-  vector_t(const vector_t& other) : allocator_(AddRefAllocator(other.allocator_)) {
+  vector_t(const vector_t& other) : m_allocator(AddRefAllocator(other.m_allocator)) {
     const size_type n = other.size();
     if (n == 0) return;
     T* fresh = nullptr;
     try {
       fresh = allocate(n);
-      copyConstruct(fresh, other.begin_, n);
+      copyConstruct(fresh, other.m_begin, n);
     } catch (...) {
-      Deallocate(allocator_, fresh);
-      ReleaseAllocator(allocator_);
+      Deallocate(m_allocator, fresh);
+      ReleaseAllocator(m_allocator);
       throw;
     }
-    begin_ = fresh;
-    end_ = cap_ = fresh + n;
+    m_begin = fresh;
+    m_end = m_cap = fresh + n;
   }
 
   // The source keeps its allocator (and its reference); it is left without storage.
   vector_t(vector_t&& other) noexcept
-      : begin_(other.begin_), end_(other.end_), cap_(other.cap_), allocator_(AddRefAllocator(other.allocator_)) {
-    other.begin_ = other.end_ = other.cap_ = nullptr;
+      : m_begin(other.m_begin),
+        m_end(other.m_end),
+        m_cap(other.m_cap),
+        m_allocator(AddRefAllocator(other.m_allocator)) {
+    other.m_begin = other.m_end = other.m_cap = nullptr;
   }
 
   ~vector_t() {
     static_assert(sizeof(vector_t) == 16);
-    static_assert(offsetof(vector_t, begin_) == 0 && offsetof(vector_t, end_) == 4 &&
-                  offsetof(vector_t, cap_) == 8 && offsetof(vector_t, allocator_) == 12);
-    destroyRange(begin_, end_);
-    Deallocate(allocator_, begin_);
-    ReleaseAllocator(allocator_);
+    static_assert(offsetof(vector_t, m_begin) == 0 && offsetof(vector_t, m_end) == 4 &&
+                  offsetof(vector_t, m_cap) == 8 && offsetof(vector_t, m_allocator) == 12);
+    destroyRange(m_begin, m_end);
+    Deallocate(m_allocator, m_begin);
+    ReleaseAllocator(m_allocator);
   }
 
   // The target ends with a copy of the elements and the source's allocator.
@@ -77,46 +80,46 @@ class vector_t {
   // destroyed, so it may even live inside one of the old elements.
   vector_t& operator=(vector_t&& other) noexcept {
     if (this == &other) return *this;
-    T* b = other.begin_;
-    T* e = other.end_;
-    T* c = other.cap_;
-    IAllocator* a = AddRefAllocator(other.allocator_);
-    other.begin_ = other.end_ = other.cap_ = nullptr;
-    destroyRange(begin_, end_);
-    Deallocate(allocator_, begin_);
-    ReleaseAllocator(allocator_);
-    begin_ = b;
-    end_ = e;
-    cap_ = c;
-    allocator_ = a;
+    T* b = other.m_begin;
+    T* e = other.m_end;
+    T* c = other.m_cap;
+    IAllocator* a = AddRefAllocator(other.m_allocator);
+    other.m_begin = other.m_end = other.m_cap = nullptr;
+    destroyRange(m_begin, m_end);
+    Deallocate(m_allocator, m_begin);
+    ReleaseAllocator(m_allocator);
+    m_begin = b;
+    m_end = e;
+    m_cap = c;
+    m_allocator = a;
     return *this;
   }
 
   void swap(vector_t& other) noexcept {
-    std::swap(begin_, other.begin_);
-    std::swap(end_, other.end_);
-    std::swap(cap_, other.cap_);
-    std::swap(allocator_, other.allocator_);
+    std::swap(m_begin, other.m_begin);
+    std::swap(m_end, other.m_end);
+    std::swap(m_cap, other.m_cap);
+    std::swap(m_allocator, other.m_allocator);
   }
 
   // ---- access ----
-  size_type size() const noexcept { return static_cast<size_type>(end_ - begin_); }
-  size_type capacity() const noexcept { return static_cast<size_type>(cap_ - begin_); }
-  bool empty() const noexcept { return begin_ == end_; }
-  IAllocator* get_allocator() const noexcept { return allocator_; }
+  size_type size() const noexcept { return static_cast<size_type>(m_end - m_begin); }
+  size_type capacity() const noexcept { return static_cast<size_type>(m_cap - m_begin); }
+  bool empty() const noexcept { return m_begin == m_end; }
+  IAllocator* get_allocator() const noexcept { return m_allocator; }
 
-  T* data() noexcept { return begin_; }
-  const T* data() const noexcept { return begin_; }
-  iterator begin() noexcept { return begin_; }
-  iterator end() noexcept { return end_; }
-  const_iterator begin() const noexcept { return begin_; }
-  const_iterator end() const noexcept { return end_; }
-  T& operator[](size_type i) noexcept { return begin_[i]; }
-  const T& operator[](size_type i) const noexcept { return begin_[i]; }
-  T& front() noexcept { return *begin_; }
-  const T& front() const noexcept { return *begin_; }
-  T& back() noexcept { return end_[-1]; }
-  const T& back() const noexcept { return end_[-1]; }
+  T* data() noexcept { return m_begin; }
+  const T* data() const noexcept { return m_begin; }
+  iterator begin() noexcept { return m_begin; }
+  iterator end() noexcept { return m_end; }
+  const_iterator begin() const noexcept { return m_begin; }
+  const_iterator end() const noexcept { return m_end; }
+  T& operator[](size_type i) noexcept { return m_begin[i]; }
+  const T& operator[](size_type i) const noexcept { return m_begin[i]; }
+  T& front() noexcept { return *m_begin; }
+  const T& front() const noexcept { return *m_begin; }
+  T& back() noexcept { return m_end[-1]; }
+  const T& back() const noexcept { return m_end[-1]; }
 
   // ---- growth ----
 
@@ -140,26 +143,26 @@ class vector_t {
 
   // Appends one element; the grow path is out of line.
   void push_back(const T& value) {
-    if (end_ != cap_) {
-      ::new (static_cast<void*>(end_)) T(value);
-      ++end_;
+    if (m_end != m_cap) {
+      ::new (static_cast<void*>(m_end)) T(value);
+      ++m_end;
     } else {
       append(value);
     }
   }
   void push_back(T&& value) {
-    if (end_ != cap_) {
-      ::new (static_cast<void*>(end_)) T(std::move(value));
-      ++end_;
+    if (m_end != m_cap) {
+      ::new (static_cast<void*>(m_end)) T(std::move(value));
+      ++m_end;
     } else {
       append(std::move(value));
     }
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (end_ != cap_) {
-      ::new (static_cast<void*>(end_)) T(std::forward<Args>(args)...);
-      return *end_++;
+    if (m_end != m_cap) {
+      ::new (static_cast<void*>(m_end)) T(std::forward<Args>(args)...);
+      return *m_end++;
     }
     return growOne(std::forward<Args>(args)...);
   }
@@ -167,13 +170,13 @@ class vector_t {
   // Appends one element, growing to the larger of 2n and n + 1 when full. The new
   // element is made before the old ones move, so the value may be one of them.
   void append(const T& value) {
-    if (end_ != cap_)
+    if (m_end != m_cap)
       push_back(value);
     else
       growOne(value);
   }
   void append(T&& value) {
-    if (end_ != cap_)
+    if (m_end != m_cap)
       push_back(std::move(value));
     else
       growOne(std::move(value));
@@ -196,7 +199,7 @@ class vector_t {
   // Replaces the contents with a copy of [first, last).
   template <class U>
   void assign(const U* first, const U* last) {
-    vector_t copy(allocator_);
+    vector_t copy(m_allocator);
     copy.reserve(static_cast<size_type>(last - first));
     copy.append(first, last);
     swap(copy);
@@ -221,48 +224,48 @@ class vector_t {
 
   // Inserts before `position`; the elements behind it move up by one.
   iterator insert(const_iterator position, T value) {
-    const size_type index = static_cast<size_type>(position - begin_);
+    const size_type index = static_cast<size_type>(position - m_begin);
     push_back(std::move(value));
-    std::rotate(begin_ + index, end_ - 1, end_);
-    return begin_ + index;
+    std::rotate(m_begin + index, m_end - 1, m_end);
+    return m_begin + index;
   }
 
   // Removes [first, last); the tail moves down.
   iterator erase(const_iterator first, const_iterator last) {
-    T* f = begin_ + (first - begin_);
-    T* l = begin_ + (last - begin_);
+    T* f = m_begin + (first - m_begin);
+    T* l = m_begin + (last - m_begin);
     if (f != l) {
-      T* newEnd = std::move(l, end_, f);
-      destroyRange(newEnd, end_);
-      end_ = newEnd;
+      T* newEnd = std::move(l, m_end, f);
+      destroyRange(newEnd, m_end);
+      m_end = newEnd;
     }
     return f;
   }
   iterator erase(const_iterator position) { return erase(position, position + 1); }
 
   void pop_back() noexcept {
-    --end_;
-    end_->~T();
+    --m_end;
+    m_end->~T();
   }
 
   // Destroys the elements and keeps the storage.
   void clear() noexcept {
-    destroyRange(begin_, end_);
-    end_ = begin_;
+    destroyRange(m_begin, m_end);
+    m_end = m_begin;
   }
 
  private:
   void construct(size_type n, IAllocator* allocator) {
     if (n > limit) throw std::length_error("construct");
     if (n != 0) {
-      begin_ = end_ = static_cast<T*>(Allocate(allocator, n * static_cast<size_type>(sizeof(T))));
-      cap_ = begin_ + n;
+      m_begin = m_end = static_cast<T*>(Allocate(allocator, n * static_cast<size_type>(sizeof(T))));
+      m_cap = m_begin + n;
     }
     // The reference is taken only once nothing can throw any more.
-    allocator_ = AddRefAllocator(allocator);
+    m_allocator = AddRefAllocator(allocator);
   }
 
-  T* allocate(size_type n) { return static_cast<T*>(Allocate(allocator_, n * static_cast<size_type>(sizeof(T)))); }
+  T* allocate(size_type n) { return static_cast<T*>(Allocate(m_allocator, n * static_cast<size_type>(sizeof(T)))); }
 
   static void destroyRange(T* first, T* last) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>) {
@@ -281,8 +284,8 @@ class vector_t {
   }
 
   void shrinkTo(size_type n) noexcept {
-    destroyRange(begin_ + n, end_);
-    end_ = begin_ + n;
+    destroyRange(m_begin + n, m_end);
+    m_end = m_begin + n;
   }
 
   // Moves the old elements to the front of `fresh` (whose slots behind them already hold
@@ -293,21 +296,21 @@ class vector_t {
   void relocate(T* fresh, size_type freshCapacity, size_type added) {
     const size_type n = size();
     if constexpr (std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>) {
-      for (size_type i = 0; i < n; ++i) ::new (static_cast<void*>(fresh + i)) T(std::move(begin_[i]));
+      for (size_type i = 0; i < n; ++i) ::new (static_cast<void*>(fresh + i)) T(std::move(m_begin[i]));
     } else {
       try {
-        copyConstruct(fresh, begin_, n);
+        copyConstruct(fresh, m_begin, n);
       } catch (...) {
         destroyRange(fresh + n, fresh + n + added);
-        Deallocate(allocator_, fresh);
+        Deallocate(m_allocator, fresh);
         throw;
       }
     }
-    destroyRange(begin_, end_);
-    Deallocate(allocator_, begin_);
-    begin_ = fresh;
-    end_ = fresh + n + added;
-    cap_ = fresh + freshCapacity;
+    destroyRange(m_begin, m_end);
+    Deallocate(m_allocator, m_begin);
+    m_begin = fresh;
+    m_end = fresh + n + added;
+    m_cap = fresh + freshCapacity;
   }
 
   template <class... Args>
@@ -318,11 +321,11 @@ class vector_t {
     try {
       ::new (static_cast<void*>(fresh + n)) T(std::forward<Args>(args)...);
     } catch (...) {
-      Deallocate(allocator_, fresh);
+      Deallocate(m_allocator, fresh);
       throw;
     }
     relocate(fresh, newCapacity, 1);
-    return end_[-1];
+    return m_end[-1];
   }
 
   // Adds m elements made by make(place, index): in place when they fit, else in new
@@ -331,15 +334,15 @@ class vector_t {
   void appendWith(size_type m, Make make) {
     if (m == 0) return;
     const size_type n = size();
-    if (m <= static_cast<size_type>(cap_ - end_)) {
+    if (m <= static_cast<size_type>(m_cap - m_end)) {
       size_type i = 0;
       try {
-        for (; i < m; ++i) make(end_ + i, i);
+        for (; i < m; ++i) make(m_end + i, i);
       } catch (...) {
-        destroyRange(end_, end_ + i);
+        destroyRange(m_end, m_end + i);
         throw;
       }
-      end_ += m;
+      m_end += m;
       return;
     }
     const size_type newCapacity = grownCapacity(n, m);
@@ -349,16 +352,16 @@ class vector_t {
       for (; i < m; ++i) make(fresh + n + i, i);
     } catch (...) {
       destroyRange(fresh + n, fresh + n + i);
-      Deallocate(allocator_, fresh);
+      Deallocate(m_allocator, fresh);
       throw;
     }
     relocate(fresh, newCapacity, m);
   }
 
-  T* begin_ = nullptr;
-  T* end_ = nullptr;
-  T* cap_ = nullptr;
-  IAllocator* allocator_ = nullptr;
+  T* m_begin = nullptr;
+  T* m_end = nullptr;
+  T* m_cap = nullptr;
+  IAllocator* m_allocator = nullptr;
 };
 
 static_assert(sizeof(vector_t<void*>) == 16);

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "vesk_platform/tessel_root.h"
 
@@ -20,7 +19,7 @@ void SetRoot(IRoot* root);
 class ImportCellBase {
  public:
   constexpr ImportCellBase(uint32_t module, uint32_t function, uint32_t flags)
-      : module_(module), function_(function), flags_(flags) {}
+      : m_module(module), m_function(function), m_flags(flags) {}
   ImportCellBase(const ImportCellBase&) = delete;
   ImportCellBase& operator=(const ImportCellBase&) = delete;
 
@@ -32,13 +31,13 @@ class ImportCellBase {
   void* resolve();
   friend void SetRoot(IRoot* root);
 
-  std::atomic<void*> fn_{nullptr};
-  std::atomic<bool> tried_{false};
-  bool registered_ = false;
-  ImportCellBase* next_ = nullptr;
-  uint32_t module_;
-  uint32_t function_;
-  uint32_t flags_;
+  std::atomic<void*> m_fn{nullptr};
+  std::atomic<bool> m_tried{false};
+  bool m_registered = false;
+  ImportCellBase* m_next = nullptr;
+  uint32_t m_module;
+  uint32_t m_function;
+  uint32_t m_flags;
 };
 
 template <class Fn>

@@ -39,13 +39,11 @@ bool contains(const char16_t* text, char16_t c) {
 bool namesCommandInterpreter(char16_t* text, char16_t* end) {
   char16_t saved = *end;
   *end = 0;
-  char16_t* found = CommandLineResolver::searchExecutable(text);
+  WideBuffer found = CommandLineResolver::searchExecutable(text);
   *end = saved;
   if (found == nullptr) return false;
   DriverFileContext context = makeDriverFileContext();
-  bool interpreter = CommandLineResolver::isCommandInterpreter(&context, found);
-  delete[] found;
-  return interpreter;
+  return CommandLineResolver::isCommandInterpreter(&context, found.get());
 }
 
 }  // namespace
@@ -66,10 +64,9 @@ uint32_t CommandLineResolver::resolveExecutable(char16_t* commandLine, char16_t*
       while (*end != 0 && !endsUnquotedPrefix(*end)) ++end;
       char16_t stop = *end;
       *end = 0;
-      char16_t* found = searchExecutable(p);
+      bool found = searchExecutable(p) != nullptr;
       *end = stop;
-      if (found != nullptr) {
-        delete[] found;
+      if (found) {
         if (arguments != nullptr) {
           arguments[0] = p;
           *end = 0;
@@ -115,12 +112,12 @@ uint32_t CommandLineResolver::resolveExecutable(char16_t* commandLine, char16_t*
   return count;
 }
 
-char16_t* CommandLineResolver::searchExecutable(const char16_t* command) {
+WideBuffer CommandLineResolver::searchExecutable(const char16_t* command) {
   if (command == nullptr) return nullptr;
   const char16_t* backslash = lastBackslash(command);
   const char16_t* name = backslash != nullptr ? backslash + 1 : command;
-  char16_t* expanded = contains(command, u'%') ? expandEnvironmentStrings(command) : nullptr;
-  const char16_t* searched = expanded != nullptr ? expanded : command;
+  WideBuffer expanded = contains(command, u'%') ? expandEnvironmentStrings(command) : nullptr;
+  const char16_t* searched = expanded != nullptr ? expanded.get() : command;
   // Whether it has an extension is read from the text as written, not its expansion.
   bool hasExtension = contains(name, u'.');
 
@@ -138,18 +135,15 @@ char16_t* CommandLineResolver::searchExecutable(const char16_t* command) {
     }
   }
 
-  char16_t* path = nullptr;
+  WideBuffer path;
   if (needed != 0) {
-    path = new (std::nothrow) char16_t[needed + 1];
+    path.reset(new (std::nothrow) char16_t[needed + 1]);
     if (path != nullptr) {
-      DWORD length = SearchPathW(nullptr, searched, extension, needed, path, nullptr);
-      if (length == 0 || length >= needed) {
-        delete[] path;
-        path = nullptr;
-      }
+      DWORD length = SearchPathW(nullptr, searched, extension, needed, path.get(), nullptr);
+      if (length == 0 || length >= needed) path.reset();
     }
   }
-  delete[] expanded;
+  expanded.reset();
   return path;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "utils/windows/helpers/driver_buffers.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 
@@ -21,7 +22,7 @@ class CommandLineResolver {
 
   // The full path of the file a command names, in a buffer made with array new, or
   // null. A text with a percent sign is searched in its expanded form.
-  static char16_t* searchExecutable(const char16_t* command);
+  static WideBuffer searchExecutable(const char16_t* command);
 
   // Whether `filePath` is the command interpreter %ComSpec%: both normalised with the
   // context given and compared. No file is opened and no attribute read.

@@ -1,7 +1,6 @@
 #include "utils/windows/helpers/driver_image_path.h"
 
-#include <memory>
-#include <new>
+#include <utility>
 
 #include "utils/windows/helpers/file_path_info.h"
 #include "utils/windows/helpers/path_strings.h"
@@ -13,8 +12,6 @@ namespace solvik::vesk {
 namespace ps = path_strings;
 namespace {
 
-using Buffer = std::unique_ptr<char16_t[]>;
-
 bool startsWith(const char16_t* text, const char16_t* prefix) {
   return ps::compareN(text, prefix, ps::length(prefix)) == 0;
 }
@@ -23,28 +20,27 @@ bool startsWith(const char16_t* text, const char16_t* prefix) {
 // one under \registry\user\<sid> whose last name matches a real service): the key
 // named is the one read. Only a text in neither kernel form is looked up by name.
 bool openServiceKey(const char16_t* keyPath, const char16_t* serviceName, HKEY* key) {
-  char16_t* userForm = nullptr;
+  WideBuffer userForm;
   bool converted = false;
   try {
     converted = KernelRegPathToUser(keyPath, &userForm);
   } catch (...) {
     return false;  // no memory for the converted path
   }
-  Buffer owned(userForm);
-  if (converted && startsWith(userForm, u"hklm\\")) return OpenLocalMachineKey(userForm + 5, key);
-  if (converted && startsWith(userForm, u"hkey_users\\")) {
+  if (converted && startsWith(userForm.get(), u"hklm\\")) return OpenLocalMachineKey(userForm.get() + 5, key);
+  if (converted && startsWith(userForm.get(), u"hkey_users\\")) {
     *key = nullptr;
-    return RegOpenKeyW(HKEY_USERS, userForm + 11, key) == ERROR_SUCCESS;
+    return RegOpenKeyW(HKEY_USERS, userForm.get() + 11, key) == ERROR_SUCCESS;
   }
-  Buffer path(ps::concatenate(ps::duplicate(u"SYSTEM\\CurrentControlSet\\Services\\"), serviceName));
+  WideBuffer path = ps::concatenate(ps::duplicate(u"SYSTEM\\CurrentControlSet\\Services\\"), serviceName);
   return path && OpenLocalMachineKey(path.get(), key);
 }
 
 }  // namespace
 
-bool GetDriverImagePath(const void* driverContext, const char16_t* serviceKeyPath, char16_t** imagePath) {
+bool GetDriverImagePath(const void* driverContext, const char16_t* serviceKeyPath, WideBuffer* imagePath) {
   if (serviceKeyPath == nullptr || imagePath == nullptr || *serviceKeyPath == 0) return false;
-  Buffer keyPath(ps::duplicate(serviceKeyPath));
+  WideBuffer keyPath = ps::duplicate(serviceKeyPath);
   if (!keyPath) return false;
   uint32_t n = ps::length(keyPath.get());
   if (keyPath[n - 1] == u'\\') keyPath[--n] = 0;
@@ -58,7 +54,7 @@ bool GetDriverImagePath(const void* driverContext, const char16_t* serviceKeyPat
 
   HKEY key = nullptr;
   if (!openServiceKey(keyPath.get(), serviceName, &key)) return false;
-  Buffer registered(QueryServiceImagePath(key));
+  WideBuffer registered = QueryServiceImagePath(key);
   RegCloseKey(key);
 
   if (registered) {
@@ -66,28 +62,25 @@ bool GetDriverImagePath(const void* driverContext, const char16_t* serviceKeyPat
     bool found = info.getAttributes() != INVALID_FILE_ATTRIBUTES;
     if (!found) {
       // A relative ImagePath (system32\drivers\x.sys) is relative to the Windows folder.
-      Buffer retry(ps::concatenate(ps::duplicate(u"%WINDIR%\\"), registered.get()));
+      WideBuffer retry = ps::concatenate(ps::duplicate(u"%WINDIR%\\"), registered.get());
       if (!retry || !info.reset(driverContext, retry.get())) return false;
       found = info.getAttributes() != INVALID_FILE_ATTRIBUTES;
     }
     if (!found) return false;
-    char16_t* result = ps::duplicate(info.getNormalizedPath());
+    WideBuffer result = ps::duplicate(info.getNormalizedPath());
     if (result == nullptr) return false;
-    *imagePath = result;
+    *imagePath = std::move(result);
     return true;
   }
 
-  Buffer folder(ps::expandEnvironment(u"%WINDIR%\\system32\\drivers\\"));
+  WideBuffer folder = ps::expandEnvironment(u"%WINDIR%\\system32\\drivers\\");
   if (!folder || folder[0] == 0) return false;
-  char16_t* candidate = ps::concatenate(folder.release(), serviceName);
+  WideBuffer candidate = ps::concatenate(std::move(folder), serviceName);
   if (candidate == nullptr) return false;
-  candidate = ps::concatenate(candidate, u".sys");
+  candidate = ps::concatenate(std::move(candidate), u".sys");
   if (candidate == nullptr) return false;
-  if (GetFileAttributesW(candidate) == INVALID_FILE_ATTRIBUTES) {
-    delete[] candidate;
-    return false;
-  }
-  *imagePath = candidate;
+  if (GetFileAttributesW(candidate.get()) == INVALID_FILE_ATTRIBUTES) return false;
+  *imagePath = std::move(candidate);
   return true;
 }
 

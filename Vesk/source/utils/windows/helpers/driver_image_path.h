@@ -1,6 +1,8 @@
 // The file of a driver from its service registration, as a driver load names it.
 #pragma once
 
+#include "utils/windows/helpers/wide_buffer.h"
+
 namespace solvik::vesk {
 
 // The driver file for the service key a driver load names. A key in kernel form
@@ -9,8 +11,7 @@ namespace solvik::vesk {
 // key's ImagePath is normalised (FilePathInfo with `driverContext`), retried under
 // %WINDIR%\ when that file does not exist; without an ImagePath the drivers folder
 // with the service name and ".sys" is taken (not normalised). On success *imagePath
-// receives a new[] buffer (the caller deletes it with delete[]); on false it is left
-// untouched.
-bool GetDriverImagePath(const void* driverContext, const char16_t* serviceKeyPath, char16_t** imagePath);
+// receives a buffer made with array new; on false it is left untouched.
+bool GetDriverImagePath(const void* driverContext, const char16_t* serviceKeyPath, WideBuffer* imagePath);
 
 }  // namespace solvik::vesk

@@ -111,7 +111,7 @@ bool GetEventObjectName(ReportObjectType objectType, const char16_t* rawName, co
       if (!GetEventFilePath(false, message, context, clientContext, fileFlags, out)) out.assign(rawName);
       break;
     case kReportObjectRegistry: {
-      char16_t* userName = nullptr;
+      WideBuffer userName;
       bool converted = false;
       try {
         converted = KernelRegPathToUser(rawName, &userName);
@@ -119,8 +119,8 @@ bool GetEventObjectName(ReportObjectType objectType, const char16_t* rawName, co
         converted = false;  // no memory for the user form: the raw name will do
       }
       if (converted && userName) {
-        out.assign(userName);
-        delete[] userName;
+        out.assign(userName.get());
+        userName.reset();
       } else {
         out.assign(rawName);
       }

@@ -15,13 +15,13 @@ constexpr const char* kExpandPrefix = "vesk\t[solvik::vesk::FilePathConverter::E
 
 class Lock {
  public:
-  explicit Lock(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-  ~Lock() { LeaveCriticalSection(&cs_); }
+  explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+  ~Lock() { LeaveCriticalSection(&m_cs); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
 
  private:
-  CRITICAL_SECTION& cs_;
+  CRITICAL_SECTION& m_cs;
 };
 
 void writeFailedCall(oru::ITracer* tracer, const char* expression, oru::result_t code) {
@@ -42,34 +42,35 @@ void writeWithCode(oru::ITracer* tracer, const char* text, oru::result_t code) {
 }  // namespace
 
 FilePathConverter::FilePathConverter(oru::IServiceLocator* serviceLocator, product::IEnvironmentExpander* environment)
-    : tracer_(serviceLocator), environment_(environment) {
-  InitializeCriticalSection(&prefixesLock_);
+    : m_tracer(serviceLocator), m_environment(environment) {
+  InitializeCriticalSection(&m_prefixesLock);
   oru::result_t result = serviceLocator->GetInterface(product::IFileNameMapper::iid, product::IFileNameMapper::locatorKey,
-                                                      mapper_.outVoid());
+                                                      m_mapper.outVoid());
   if (oru::failed(result)) {
-    mapper_ = nullptr;
-    writeWithCode(tracer_.GetTracer(), "vesk\tFilePathConverter: no file mapper, error=", result);
+    m_mapper = nullptr;
+    writeWithCode(m_tracer.GetTracer(), "vesk\tFilePathConverter: no file mapper, error=", result);
   }
 }
 
-FilePathConverter::~FilePathConverter() { DeleteCriticalSection(&prefixesLock_); }
+FilePathConverter::~FilePathConverter() { DeleteCriticalSection(&m_prefixesLock); }
 
 bool FilePathConverter::ExpandEnvVariables(const oru::wstring_t& path, oru::wstring_t& expanded) try {
   if (path.empty()) return false;
   oru::wstring_t expandedKeyPath(path);
 
   if (uint32_t answer = ExpandRegistryVariable(expandedKeyPath, expandedKeyPath))
-    writeFailedCall(tracer_.GetTracer(), "ExpandRegistryVariable(expandedKeyPath, expandedKeyPath) call failed", answer);
+    writeFailedCall(m_tracer.GetTracer(), "ExpandRegistryVariable(expandedKeyPath, expandedKeyPath) call failed",
+                    answer);
 
   oru::result_t result = oru::eNotInitialized;
-  if (environment_) {
+  if (m_environment) {
     oru::wstring_t destPath(expanded.allocator());
     WideStringTextOut out(destPath);
-    result = environment_->ExpandEnvironmentVars(expandedKeyPath.c_str(), &out);
+    result = m_environment->ExpandEnvironmentVars(expandedKeyPath.c_str(), &out);
     if (oru::succeeded(result)) expanded = std::move(destPath);
   }
   if (oru::failed(result)) {
-    writeFailedCall(tracer_.GetTracer(),
+    writeFailedCall(m_tracer.GetTracer(),
                     "m_environment->ExpandEnvironmentVars(expandedKeyPath.c_str(), destPath) call failed", result);
     // What the registry pass made is still better than nothing.
     expanded = std::move(expandedKeyPath);
@@ -82,12 +83,12 @@ bool FilePathConverter::ExpandEnvVariables(const oru::wstring_t& path, oru::wstr
 }
 
 bool FilePathConverter::ConvertFilePathToNative(const oru::wstring_t& win32Path, oru::wstring_t& nativePath) try {
-  if (!mapper_ || win32Path.empty()) return false;
+  if (!m_mapper || win32Path.empty()) return false;
   const char16_t* begin = win32Path.c_str();
   const char16_t* end = begin + win32Path.size();
   const char16_t* prefixEnd = SplitVolumePrefix(begin, end);
   if (prefixEnd == begin) {
-    oru::TraceLine line(tracer_.GetTracer(), 500);
+    oru::TraceLine line(m_tracer.GetTracer(), 500);
     if (line.active()) {
       line << "vesk\tFailed to split path '" << win32Path.c_str() << "' to prefix and suffix";
       line.Commit();
@@ -101,9 +102,9 @@ bool FilePathConverter::ConvertFilePathToNative(const oru::wstring_t& win32Path,
     // The mapper may take its time: the cache is not locked meanwhile, so two threads
     // may convert one prefix; both store the same answer.
     WideStringTextOut out(native);
-    oru::result_t result = mapper_->Win32PrefixToNative(prefix.c_str(), &out);
+    oru::result_t result = m_mapper->Win32PrefixToNative(prefix.c_str(), &out);
     if (oru::failed(result)) {
-      writeWithCode(tracer_.GetTracer(), "vesk\tFailed to convert Win32 path to native, error=", result);
+      writeWithCode(m_tracer.GetTracer(), "vesk\tFailed to convert Win32 path to native, error=", result);
       return false;
     }
     storePrefix(prefix, native);
@@ -118,12 +119,12 @@ bool FilePathConverter::ConvertFilePathToNative(const oru::wstring_t& win32Path,
 }
 
 bool FilePathConverter::ConvertFilePathToWin32(const oru::wstring_t& nativePath, oru::wstring_t& win32Path) try {
-  if (!mapper_ || nativePath.empty()) return false;
+  if (!m_mapper || nativePath.empty()) return false;
   oru::wstring_t converted(win32Path.allocator());
   WideStringTextOut out(converted);
-  oru::result_t result = mapper_->KernelFileName2UserFileName(nativePath.c_str(), &out);
+  oru::result_t result = m_mapper->KernelFileName2UserFileName(nativePath.c_str(), &out);
   if (oru::failed(result)) {
-    writeWithCode(tracer_.GetTracer(), "vesk\tFailed to convert native path to Win32, error=", result);
+    writeWithCode(m_tracer.GetTracer(), "vesk\tFailed to convert native path to Win32, error=", result);
     return false;
   }
   win32Path = std::move(converted);
@@ -133,21 +134,21 @@ bool FilePathConverter::ConvertFilePathToWin32(const oru::wstring_t& nativePath,
 }
 
 void FilePathConverter::clearPrefixCache() {
-  Lock g(prefixesLock_);
-  prefixes_.clear();
+  Lock g(m_prefixesLock);
+  m_prefixes.clear();
 }
 
 bool FilePathConverter::cachedPrefix(const oru::wstring_t& prefix, oru::wstring_t& native) {
-  Lock g(prefixesLock_);
-  auto it = prefixes_.find(prefix);
-  if (it == prefixes_.end() || it->second.empty()) return false;
+  Lock g(m_prefixesLock);
+  auto it = m_prefixes.find(prefix);
+  if (it == m_prefixes.end() || it->second.empty()) return false;
   native = it->second;
   return true;
 }
 
 void FilePathConverter::storePrefix(const oru::wstring_t& prefix, const oru::wstring_t& native) {
-  Lock g(prefixesLock_);
-  prefixes_.insert_or_assign(prefix, native);
+  Lock g(m_prefixesLock);
+  m_prefixes.insert_or_assign(prefix, native);
 }
 
 }  // namespace solvik::vesk

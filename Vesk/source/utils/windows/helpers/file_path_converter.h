@@ -45,11 +45,11 @@ class FilePathConverter {
   bool cachedPrefix(const oru::wstring_t& prefix, oru::wstring_t& native);
   void storePrefix(const oru::wstring_t& prefix, const oru::wstring_t& native);
 
-  oru::TracerHolder tracer_;
-  oru::ObjectPtr<product::IFileNameMapper> mapper_;
-  oru::ObjectPtr<product::IEnvironmentExpander> environment_;
-  std::map<oru::wstring_t, oru::wstring_t, CodeUnitLess> prefixes_;
-  CRITICAL_SECTION prefixesLock_;
+  oru::TracerHolder m_tracer;
+  oru::ObjectPtr<product::IFileNameMapper> m_mapper;
+  oru::ObjectPtr<product::IEnvironmentExpander> m_environment;
+  std::map<oru::wstring_t, oru::wstring_t, CodeUnitLess> m_prefixes;
+  CRITICAL_SECTION m_prefixesLock;
 };
 
 }  // namespace solvik::vesk

@@ -1,6 +1,7 @@
 #include "utils/windows/helpers/file_path_info.h"
 
 #include <cstring>
+#include <utility>
 
 #include "utils/windows/helpers/path_strings.h"
 
@@ -10,10 +11,8 @@ namespace {
 
 // s becomes `head` followed by the text from `skip` on; false (s released, null) when
 // no memory is left.
-bool replaceHead(char16_t*& s, const char16_t* head, uint32_t skip) {
-  char16_t* joined = ps::concatenate(ps::duplicate(head), s + skip);
-  delete[] s;
-  s = joined;
+bool replaceHead(WideBuffer& s, const char16_t* head, uint32_t skip) {
+  s = ps::concatenate(ps::duplicate(head), s.get() + skip);
   return s != nullptr;
 }
 
@@ -97,73 +96,67 @@ FilePathInfo::FilePathInfo(const void* driverContext, const char16_t* path) { re
 FilePathInfo::~FilePathInfo() { release(); }
 
 void FilePathInfo::release() {
-  delete[] source_;
-  delete[] normalized_;
-  source_ = normalized_ = nullptr;
+  m_source.reset();
+  m_normalized.reset();
 }
 
 bool FilePathInfo::reset(const void* driverContext, const char16_t* path) {
   release();
-  context_ = driverContext;
-  attributes_ = kAttributesNotRead;
-  source_ = ps::duplicate(path);
-  return path == nullptr || source_ != nullptr;
+  m_context = driverContext;
+  m_attributes = kAttributesNotRead;
+  m_source = ps::duplicate(path);
+  return path == nullptr || m_source != nullptr;
 }
 
 const char16_t* FilePathInfo::getNormalizedPath() {
-  if (normalized_ == nullptr && source_ != nullptr) normalized_ = normalize();
-  return normalized_;
+  if (m_normalized == nullptr && m_source != nullptr) m_normalized = normalize();
+  return m_normalized.get();
 }
 
 DWORD FilePathInfo::getAttributes() {
-  if (attributes_ != kAttributesNotRead) return attributes_;
+  if (m_attributes != kAttributesNotRead) return m_attributes;
   const char16_t* path = getNormalizedPath();
   if (path == nullptr) return INVALID_FILE_ATTRIBUTES;  // not kept: a later call may have memory
-  attributes_ = GetFileAttributesW(path);
-  return attributes_;
+  m_attributes = GetFileAttributesW(path);
+  return m_attributes;
 }
 
-char16_t* FilePathInfo::normalize() const {
-  // 1. \\?\ and \??\ with the backslashes after them.
-  char16_t* s = ps::duplicate(ps::skipNtPrefix(source_));
+WideBuffer FilePathInfo::normalize() const {
+  // The NT prefixes \\?\ and \??\ go, with the backslashes after them.
+  WideBuffer s = ps::duplicate(ps::skipNtPrefix(m_source.get()));
   if (s == nullptr) return nullptr;
-  // 2. UNC\server\share is \\server\share.
+  // UNC\server\share is \\server\share.
   if (s[0] == u'U' && s[1] == u'N' && s[2] == u'C' && s[3] == u'\\' && !replaceHead(s, u"\\\\", 4)) return nullptr;
-  // 3. \SystemRoot\ is the Windows folder.
-  if (ps::compareFirst12NoCase(s, u"\\systemroot\\") == 0) {
-    char16_t* root = ps::expandEnvironment(u"%systemroot%\\");
+  // \SystemRoot\ is the Windows folder.
+  if (ps::compareFirst12NoCase(s.get(), u"\\systemroot\\") == 0) {
+    WideBuffer root = ps::expandEnvironment(u"%systemroot%\\");
     if (root != nullptr) {
-      char16_t* joined = ps::concatenate(root, s + 12);
-      delete[] s;
-      s = joined;
+      s = ps::concatenate(std::move(root), s.get() + 12);
       if (s == nullptr) return nullptr;
     }
   }
-  // 4. Environment variables anywhere.
-  if (ps::find(s, u"%") != nullptr) {
-    char16_t* expanded = ps::expandEnvironment(s);
-    if (expanded != nullptr) {
-      delete[] s;
-      s = expanded;
-    }
+  // Environment variables anywhere; a failed expansion keeps the text as it is.
+  if (ps::find(s.get(), u"%") != nullptr) {
+    WideBuffer expanded = ps::expandEnvironment(s.get());
+    if (expanded != nullptr) s = std::move(expanded);
   }
-  // 5. Short names, except on shares.
-  if (ps::find(s, u"~") != nullptr && !ps::isUncLike(s)) {
-    char16_t* full = ps::longPathName(s);
-    delete[] s;
-    s = full;
+  // Short names expanded, except on shares.
+  if (ps::find(s.get(), u"~") != nullptr && !ps::isUncLike(s.get())) {
+    s = ps::longPathName(s.get());
     if (s == nullptr) return nullptr;
   }
-  removeDotElements(s);      // 6
-  slashesToBackslashes(s);   // 7
-  collapseBackslashes(s);    // 8
-  if (context_ != nullptr) {
-    // 9. The driver's \\globalroot\ form names the same object with one backslash.
-    if (ps::compareFirst12NoCase(s, u"\\\\globalroot\\") == 0) eraseAt(s, 0, 1);
-    // 10. Every letter through the system's mapping, ASCII when it answers elsewhere.
-    if (CharUpperW(s) != s) upperCaseAscii(s);
+  // The element edits run on the expanded text: an expansion may bring "." and ".."
+  // elements, forward slashes and doubled separators of its own.
+  removeDotElements(s.get());
+  slashesToBackslashes(s.get());
+  collapseBackslashes(s.get());
+  if (m_context != nullptr) {
+    // The driver's \\globalroot\ form names the same object with one backslash.
+    if (ps::compareFirst12NoCase(s.get(), u"\\\\globalroot\\") == 0) eraseAt(s.get(), 0, 1);
+    // Every letter through the system's mapping, ASCII when it answers elsewhere.
+    if (CharUpperW(s.get()) != s.get()) upperCaseAscii(s.get());
   } else {
-    upperCaseAscii(s);  // 10, ASCII only
+    upperCaseAscii(s.get());  // without a driver context: ASCII letters only
   }
   return s;
 }

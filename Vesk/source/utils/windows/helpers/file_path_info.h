@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "utils/windows/helpers/wide_buffer.h"
 #include "vesk_platform/win32.h"
 
 namespace solvik::vesk {
@@ -31,17 +32,17 @@ class FilePathInfo {
   // the file does not exist or there is no path.
   DWORD getAttributes();
 
-  const char16_t* sourcePath() const { return source_; }
-  const void* driverContext() const { return context_; }
+  const char16_t* sourcePath() const { return m_source.get(); }
+  const void* driverContext() const { return m_context; }
 
  private:
   void release();
-  char16_t* normalize() const;
+  WideBuffer normalize() const;
 
-  const void* context_ = nullptr;
-  char16_t* source_ = nullptr;
-  char16_t* normalized_ = nullptr;
-  DWORD attributes_ = kAttributesNotRead;
+  const void* m_context = nullptr;
+  WideBuffer m_source;  // own copy of the path given
+  WideBuffer m_normalized;
+  DWORD m_attributes = kAttributesNotRead;
 };
 
 }  // namespace solvik::vesk

@@ -36,8 +36,8 @@ bool ImpersonateProcessToken(HANDLE process, TokenHolder& holder) {
     return false;
   }
   // Callers pass an empty holder; a handle left in one is closed rather than lost.
-  if (holder.token_ != nullptr) CloseHandle(holder.token_);
-  holder.token_ = duplicate;
+  if (holder.m_token != nullptr) CloseHandle(holder.m_token);
+  holder.m_token = duplicate;
   return true;
 }
 

@@ -11,10 +11,10 @@ constinit os_version_info g_moduleVersion;
 os_version_info& os_version_info::instance() { return g_moduleVersion; }
 
 uint32_t os_version_info::getVersion() {
-  uint32_t packed = packed_.load(std::memory_order_acquire);
+  uint32_t packed = m_packed.load(std::memory_order_acquire);
   if (packed != 0) return packed;
-  std::call_once(queried_, [this] { queryResult_.store(static_cast<int32_t>(query()), std::memory_order_release); });
-  int32_t result = queryResult_.load(std::memory_order_acquire);
+  std::call_once(m_queried, [this] { m_queryResult.store(static_cast<int32_t>(query()), std::memory_order_release); });
+  int32_t result = m_queryResult.load(std::memory_order_acquire);
   if (result < 0) {
     throw oru::CheckResultFailedException("include/solvik/common/helpers/windows/os_version_info", 36,
                                           static_cast<oru::result_t>(result));
@@ -22,7 +22,7 @@ uint32_t os_version_info::getVersion() {
   Snapshot s = snapshot();
   packed = s.majorVersion << 16 | s.minorVersion;
   // Racing first callers compute the same value.
-  packed_.exchange(packed, std::memory_order_acq_rel);
+  m_packed.exchange(packed, std::memory_order_acq_rel);
   return packed;
 }
 
@@ -30,12 +30,12 @@ uint32_t os_version_info::query() {
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
   if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return oru::eUnspecified;
-  std::lock_guard<std::mutex> g(lock_);
-  snapshot_ = {info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber, info.wServicePackMajor};
+  std::lock_guard<std::mutex> g(m_lock);
+  m_snapshot = {info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber, info.wServicePackMajor};
   return 0;
 }
 
 os_version_info::Snapshot os_version_info::snapshot() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return snapshot_;
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_snapshot;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "vesk_platform/win32.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
 
-char16_t* allocate(uint32_t characters) { return new (std::nothrow) char16_t[characters]; }
+WideBuffer allocate(uint32_t characters) { return WideBuffer(new (std::nothrow) char16_t[characters]); }
 
 }  // namespace
 
@@ -45,26 +46,26 @@ const char16_t* find(const char16_t* text, const char16_t* part) {
   }
 }
 
-char16_t* concatenate(char16_t* first, const char16_t* second) {
+WideBuffer concatenate(WideBuffer first, const char16_t* second) {
   // A null first text is a failed allocation before this one: passed on, so calls chain.
   if (first == nullptr) return nullptr;
-  uint32_t a = length(first);
+  uint32_t a = length(first.get());
   uint32_t b = length(second);
-  char16_t* joined = allocate(a + b + 4);
+  WideBuffer joined = allocate(a + b + 4);
   if (joined != nullptr) {
-    std::memcpy(joined, first, a * sizeof(char16_t));
-    std::memcpy(joined + a, second ? second : u"", b * sizeof(char16_t));
+    std::memcpy(joined.get(), first.get(), a * sizeof(char16_t));
+    std::memcpy(joined.get() + a, second ? second : u"", b * sizeof(char16_t));
     joined[a + b] = 0;
   }
-  delete[] first;
+  first.reset();
   return joined;
 }
 
-char16_t* duplicate(const char16_t* text) {
+WideBuffer duplicate(const char16_t* text) {
   if (text == nullptr) return nullptr;
   uint32_t n = length(text);
-  char16_t* copied = allocate(n + 1);
-  if (copied != nullptr) std::memcpy(copied, text, (n + 1) * sizeof(char16_t));
+  WideBuffer copied = allocate(n + 1);
+  if (copied != nullptr) std::memcpy(copied.get(), text, (n + 1) * sizeof(char16_t));
   return copied;
 }
 
@@ -78,27 +79,27 @@ int compareFirst12NoCase(const char16_t* first, const char16_t* second) {
   return 0;
 }
 
-char16_t* longPathName(const char16_t* path) {
+WideBuffer longPathName(const char16_t* path) {
   constexpr DWORD kFirst = 512;
-  char16_t* buffer = allocate(kFirst);
+  WideBuffer buffer = allocate(kFirst);
   if (buffer == nullptr) return nullptr;
-  DWORD result = GetLongPathNameW(path, buffer, kFirst);
+  DWORD result = GetLongPathNameW(path, buffer.get(), kFirst);
   if (result == 0) {
-    delete[] buffer;
+    buffer.reset();
     return duplicate(path);
   }
   if (result < kFirst) {
-    char16_t* copied = duplicate(buffer);
-    delete[] buffer;
+    WideBuffer copied = duplicate(buffer.get());
+    buffer.reset();
     return copied;
   }
-  delete[] buffer;
+  buffer.reset();
   DWORD size = result;
   buffer = allocate(size);
   if (buffer == nullptr) return nullptr;
-  result = GetLongPathNameW(path, buffer, size);
+  result = GetLongPathNameW(path, buffer.get(), size);
   if (result == 0 || result >= size) {
-    delete[] buffer;
+    buffer.reset();
     return duplicate(path);
   }
   return buffer;
@@ -121,31 +122,28 @@ const char16_t* skipNtPrefix(const char16_t* text) {
   return text;
 }
 
-bool stripPrefix(char16_t** held, const char16_t* prefix) {
+bool stripPrefix(WideBuffer* held, const char16_t* prefix) {
   if (held == nullptr || *held == nullptr) return false;
+  char16_t* text = held->get();
   uint32_t n = length(prefix);
-  if (compareN(*held, prefix, n) != 0) return false;
-  char16_t* rest = duplicate(*held + n);
+  if (compareN(text, prefix, n) != 0) return false;
+  WideBuffer rest = duplicate(text + n);
   if (rest == nullptr) {
     // No memory for the copy: the same text, moved down in place.
-    std::memmove(*held, *held + n, (length(*held + n) + 1) * sizeof(char16_t));
+    std::memmove(text, text + n, (length(text + n) + 1) * sizeof(char16_t));
     return true;
   }
-  delete[] *held;
-  *held = rest;
+  *held = std::move(rest);
   return true;
 }
 
-char16_t* expandEnvironment(const char16_t* text) {
+WideBuffer expandEnvironment(const char16_t* text) {
   DWORD needed = ExpandEnvironmentStringsW(text, nullptr, 0);
   if (needed == 0) return nullptr;
-  char16_t* buffer = allocate(needed + 1);
+  WideBuffer buffer = allocate(needed + 1);
   if (buffer == nullptr) return nullptr;
-  DWORD written = ExpandEnvironmentStringsW(text, buffer, needed + 1);
-  if (written == 0 || written > needed + 1) {
-    delete[] buffer;
-    return nullptr;
-  }
+  DWORD written = ExpandEnvironmentStringsW(text, buffer.get(), needed + 1);
+  if (written == 0 || written > needed + 1) return nullptr;
   return buffer;
 }
 

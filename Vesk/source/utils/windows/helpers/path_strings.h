@@ -1,9 +1,11 @@
 // Routines on zero-terminated UTF-16 texts for the path normalisation. The ones that
 // allocate use new (std::nothrow) and answer null when no memory is left; none throws.
-// Buffers they hand out are released with delete[].
+// Buffers they hand out come in a WideBuffer.
 #pragma once
 
 #include <cstdint>
+
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk::path_strings {
 
@@ -17,16 +19,16 @@ int compareN(const char16_t* first, const char16_t* second, uint32_t n);
 // First occurrence of `part` in `text`, or null.
 const char16_t* find(const char16_t* text, const char16_t* part);
 // A new buffer with `first` followed by `second` and room for 3 more characters.
-// `first` is taken over: it is released with delete[] whatever the answer. A null
-// `first` (a failed allocation before) gives null, so calls can be chained.
-char16_t* concatenate(char16_t* first, const char16_t* second);
+// `first` is taken over: it is released whatever the answer. A null `first` (a failed
+// allocation before) gives null, so calls can be chained.
+WideBuffer concatenate(WideBuffer first, const char16_t* second);
 // A new copy; null in, null out.
-char16_t* duplicate(const char16_t* text);
+WideBuffer duplicate(const char16_t* text);
 // The first 12 characters (fewer when a text ends sooner) in code-unit order after
 // folding A-Z to a-z.
 int compareFirst12NoCase(const char16_t* first, const char16_t* second);
 // GetLongPathNameW of the text in a new buffer; the input's copy when the call fails.
-char16_t* longPathName(const char16_t* path);
+WideBuffer longPathName(const char16_t* path);
 // Starts with "\\" or with "UNC\" (case-sensitive).
 bool isUncLike(const char16_t* text);
 // The position after a leading \\?\ or \??\ and the backslashes that follow it; the
@@ -34,9 +36,9 @@ bool isUncLike(const char16_t* text);
 const char16_t* skipNtPrefix(const char16_t* text);
 // When *held starts with `prefix`, *held becomes what follows it (the old buffer
 // released) and the answer is true.
-bool stripPrefix(char16_t** held, const char16_t* prefix);
+bool stripPrefix(WideBuffer* held, const char16_t* prefix);
 // The text's environment variables expanded (ExpandEnvironmentStringsW) in a new
 // buffer; null when the expansion fails or no memory is left.
-char16_t* expandEnvironment(const char16_t* text);
+WideBuffer expandEnvironment(const char16_t* text);
 
 }  // namespace solvik::vesk::path_strings

@@ -12,12 +12,12 @@ namespace {
 
 // A copy of `count` units (no terminator among them) with a terminator, upper-cased
 // a-z only; null when no memory is left.
-char16_t* upperCopy(const char16_t* text, uint32_t count) {
-  char16_t* copy = new (std::nothrow) char16_t[count + 1];
+WideBuffer upperCopy(const char16_t* text, uint32_t count) {
+  WideBuffer copy(new (std::nothrow) char16_t[count + 1]);
   if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, count * sizeof(char16_t));
+  std::memcpy(copy.get(), text, count * sizeof(char16_t));
   copy[count] = 0;
-  UpperCaseAsciiW(copy);
+  UpperCaseAsciiW(copy.get());
   return copy;
 }
 
@@ -75,24 +75,18 @@ bool ParsePendingFileRenameOperations(const void* data, uint32_t bytes, std::vec
     uint32_t targetLength = textLength(units, count, targetPosition);
     uint32_t next = targetPosition + targetLength + 1;
 
-    std::unique_ptr<char16_t[]> source(upperCopy(units + position, sourceLength));
+    WideBuffer source = upperCopy(units + position, sourceLength);
     if (!source) return false;
-    std::unique_ptr<char16_t[]> target;
+    WideBuffer target;
     if (targetLength != 0) {
-      target.reset(upperCopy(units + targetPosition, targetLength));
+      target = upperCopy(units + targetPosition, targetLength);
       if (!target) return false;
     }
     position = next;
     if (sourceLength == 0) continue;
 
-    char16_t* held = source.release();
-    path_strings::stripPrefix(&held, u"\\??\\");
-    source.reset(held);
-    if (target) {
-      held = target.release();
-      if (!path_strings::stripPrefix(&held, u"\\??\\")) path_strings::stripPrefix(&held, u"!\\??\\");
-      target.reset(held);
-    }
+    path_strings::stripPrefix(&source, u"\\??\\");
+    if (target && !path_strings::stripPrefix(&target, u"\\??\\")) path_strings::stripPrefix(&target, u"!\\??\\");
     try {
       pairs.push_back(PendingRenamePair{std::move(source), std::move(target)});
     } catch (...) {

@@ -4,16 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 
 // Source and target of one entry, upper-cased (ASCII), "\??\" (or "!\??\" on the
 // target) stripped; the target is null for a deletion.
 struct PendingRenamePair {
-  std::unique_ptr<char16_t[]> source;
-  std::unique_ptr<char16_t[]> target;
+  WideBuffer source;
+  WideBuffer target;
 };
 
 // The value now in the registry, in `data` (one element per UTF-16 unit, an odd last

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace solvik::vesk {
 namespace {
@@ -104,10 +105,10 @@ bool MakeWow64RegistryPath(const char16_t* path, oru::wstring_t& out) {
   return changed;
 }
 
-bool KernelRegPathToUser(const char16_t* kernelPath, char16_t** out) {
+bool KernelRegPathToUser(const char16_t* kernelPath, WideBuffer* out) {
   if (kernelPath == nullptr || out == nullptr) return false;
   uint32_t length = lengthOf(kernelPath);
-  char16_t* buffer = new char16_t[length + 10];
+  WideBuffer buffer(new char16_t[length + 10]);
   const char16_t* rest = kernelPath;
   const char16_t* userRoot = u"";
   if (hasPrefixNoCase(kernelPath, u"\\registry\\machine", 17)) {
@@ -118,9 +119,9 @@ bool KernelRegPathToUser(const char16_t* kernelPath, char16_t** out) {
     rest = kernelPath + 14;
   }
   uint32_t rootLength = lengthOf(userRoot);
-  std::memcpy(buffer, userRoot, rootLength * sizeof(char16_t));
-  std::memcpy(buffer + rootLength, rest, (lengthOf(rest) + 1) * sizeof(char16_t));
-  *out = buffer;
+  std::memcpy(buffer.get(), userRoot, rootLength * sizeof(char16_t));
+  std::memcpy(buffer.get() + rootLength, rest, (lengthOf(rest) + 1) * sizeof(char16_t));
+  *out = std::move(buffer);
   return true;
 }
 

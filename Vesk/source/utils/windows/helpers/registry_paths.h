@@ -5,6 +5,7 @@
 #pragma once
 
 #include "solvik/common/oru/string.h"
+#include "utils/windows/helpers/wide_buffer.h"
 
 namespace solvik::vesk {
 
@@ -27,8 +28,8 @@ bool MakeWow64RegistryPath(const char16_t* path, oru::wstring_t& out);
 // The short user form of a kernel path: "\registry\machine" becomes "hklm" and
 // "\registry\user" "hkey_users" (prefixes matched without regard to case, the rest
 // copied as it is); any other path is copied unchanged. *out gets a buffer made with
-// new[] (the caller deletes it with delete[]); an allocation failure throws. False only
-// for a null argument.
-bool KernelRegPathToUser(const char16_t* kernelPath, char16_t** out);
+// array new; an allocation failure throws. False only for a null argument (out
+// untouched).
+bool KernelRegPathToUser(const char16_t* kernelPath, WideBuffer* out);
 
 }  // namespace solvik::vesk

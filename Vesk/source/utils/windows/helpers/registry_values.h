@@ -3,6 +3,7 @@
 #pragma once
 
 #include "solvik/common/oru/string.h"
+#include "utils/windows/helpers/wide_buffer.h"
 #include "vesk_platform/win32.h"
 
 namespace solvik::vesk {
@@ -12,9 +13,9 @@ namespace solvik::vesk {
 bool OpenLocalMachineKey(const char16_t* path, HKEY* key);
 
 // The "ImagePath" value of an open service key (REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ)
-// as stored, unexpanded, in a zero-terminated new[] buffer the caller deletes with
-// delete[]; null when a read fails, the type is another or no memory is left.
-char16_t* QueryServiceImagePath(HKEY key);
+// as stored, unexpanded, in a zero-terminated buffer made with array new; null when a
+// read fails, the type is another or no memory is left.
+WideBuffer QueryServiceImagePath(HKEY key);
 
 // A REG_SZ or REG_EXPAND_SZ value of any length. `out` receives its characters up to
 // the stored terminator (never the terminator itself); *type (when given) receives the

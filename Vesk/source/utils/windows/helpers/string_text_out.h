@@ -11,13 +11,13 @@
 
 class WideStringTextOut final : public product::TextOut {
  public:
-  explicit WideStringTextOut(oru::wstring_t& target) : target_(target) {}
+  explicit WideStringTextOut(oru::wstring_t& target) : m_target(target) {}
 
   // The string's own failure (memory, length) becomes the call's result; nothing
   // thrown crosses the service.
   product::result_t Assign(const char16_t* text, uint32_t length) override {
     try {
-      target_.assign(text, length);
+      m_target.assign(text, length);
       return oru::sOk;
     } catch (const std::bad_alloc&) {
       return oru::eOutOfMemory;
@@ -27,5 +27,5 @@ class WideStringTextOut final : public product::TextOut {
   }
 
  private:
-  oru::wstring_t& target_;
+  oru::wstring_t& m_target;
 };

@@ -8,14 +8,14 @@ namespace solvik::vesk {
 TokenHolder::~TokenHolder() { RevertImpersonation(*this); }
 
 void RevertImpersonation(TokenHolder& holder) {
-  if (holder.token_ == nullptr) return;
+  if (holder.m_token == nullptr) return;
   // A thread left with the user's identity would act as that user from then on, so a
   // failed reset of the thread token falls back to RevertToSelf.
   if (!SetThreadToken(nullptr, nullptr) && !RevertToSelf())
     tessel::Trace(tessel::GetRoot(), 300, "vesk\tRevertImpersonation failed, error = %d",
                   static_cast<int>(GetLastError()));
-  CloseHandle(holder.token_);
-  holder.token_ = nullptr;
+  CloseHandle(holder.m_token);
+  holder.m_token = nullptr;
 }
 
 }  // namespace solvik::vesk

@@ -14,14 +14,14 @@ class TokenHolder {
   TokenHolder(const TokenHolder&) = delete;
   TokenHolder& operator=(const TokenHolder&) = delete;
 
-  HANDLE token() const { return token_; }
-  bool empty() const { return token_ == nullptr; }
+  HANDLE token() const { return m_token; }
+  bool empty() const { return m_token == nullptr; }
 
  private:
   friend void RevertImpersonation(TokenHolder& holder);
   friend bool ImpersonateProcessToken(HANDLE process, TokenHolder& holder);
 
-  HANDLE token_ = nullptr;
+  HANDLE m_token = nullptr;
 };
 
 // Nothing when the holder is empty. Otherwise the thread's token goes back to none

@@ -16,16 +16,13 @@ int compareWideStrings(const char16_t* first, const char16_t* second) {
   }
 }
 
-char16_t* expandEnvironmentStrings(const char16_t* text) {
+WideBuffer expandEnvironmentStrings(const char16_t* text) {
   DWORD needed = ExpandEnvironmentStringsW(text, nullptr, 0);
   // Room for one more character than asked, as every wide buffer here has.
-  char16_t* buffer = new (std::nothrow) char16_t[needed + 1];
+  WideBuffer buffer(new (std::nothrow) char16_t[needed + 1]);
   if (buffer == nullptr) return nullptr;
-  DWORD written = ExpandEnvironmentStringsW(text, buffer, needed);
-  if (written == 0 || written > needed) {
-    delete[] buffer;
-    return nullptr;
-  }
+  DWORD written = ExpandEnvironmentStringsW(text, buffer.get(), needed);
+  if (written == 0 || written > needed) return nullptr;
   return buffer;
 }
 

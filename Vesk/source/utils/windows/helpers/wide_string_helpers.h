@@ -2,6 +2,8 @@
 // code.
 #pragma once
 
+#include "utils/windows/helpers/wide_buffer.h"
+
 namespace solvik::vesk {
 
 // -1, 0 or 1 by code-unit order; a null text orders before any other, two nulls are
@@ -9,8 +11,7 @@ namespace solvik::vesk {
 int compareWideStrings(const char16_t* first, const char16_t* second);
 
 // The text with its environment variables expanded (ExpandEnvironmentStringsW), in a
-// buffer made with array new that the caller releases with array delete; null when the
-// expansion fails or no memory is left.
-char16_t* expandEnvironmentStrings(const char16_t* text);
+// buffer made with array new; null when the expansion fails or no memory is left.
+WideBuffer expandEnvironmentStrings(const char16_t* text);
 
 }  // namespace solvik::vesk

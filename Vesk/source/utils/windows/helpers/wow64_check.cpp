@@ -7,7 +7,7 @@ constinit Wow64Cache g_moduleWow64;
 }  // namespace
 
 bool Wow64Cache::isWow64() {
-  if (lookups_.load(std::memory_order_acquire) != 0) return answer_.load(std::memory_order_acquire) != 0;
+  if (m_lookups.load(std::memory_order_acquire) != 0) return m_answer.load(std::memory_order_acquire) != 0;
   BOOL wow64 = FALSE;
   if (HMODULE kernel32 = GetModuleHandleW(u"kernel32")) {
     FARPROC found = GetProcAddress(kernel32, "IsWow64Process");
@@ -17,8 +17,8 @@ bool Wow64Cache::isWow64() {
       if (!isWow64Process(GetCurrentProcess(), &wow64)) wow64 = FALSE;
     }
   }
-  answer_.store(wow64 ? 1 : 0, std::memory_order_release);
-  lookups_.fetch_add(1, std::memory_order_acq_rel);
+  m_answer.store(wow64 ? 1 : 0, std::memory_order_release);
+  m_lookups.fetch_add(1, std::memory_order_acq_rel);
   return wow64 != FALSE;
 }
 

@@ -17,8 +17,8 @@ class Wow64Cache {
   bool isWow64();
 
  private:
-  std::atomic<uint32_t> lookups_{0};  // raised once, after the first lookup
-  std::atomic<uint8_t> answer_{0};
+  std::atomic<uint32_t> m_lookups{0};  // raised once, after the first lookup
+  std::atomic<uint8_t> m_answer{0};
 };
 
 // The module's answer (one cache for the whole module).
