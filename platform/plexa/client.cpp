@@ -54,14 +54,17 @@ uint8_t* eventOf(void* message, const uint8_t** eventEnd) {
 }  // namespace
 
 void reset() {
-  auto& s = state();
-  std::lock_guard<std::mutex> g(s.lock);
-  s.volumes.clear();
-  s.failSkip = s.failTimes = 0;
-  s.failResult = 0;
-  s.volumeCalls.clear();
-  s.parameterCalls.clear();
-  s.headerCalls = 0;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.volumes.clear();
+    s.failSkip = s.failTimes = 0;
+    s.failResult = 0;
+    s.volumeCalls.clear();
+    s.parameterCalls.clear();
+    s.headerCalls = 0;
+  }
+  resetDriverClient();
 }
 
 namespace {

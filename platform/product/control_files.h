@@ -1,5 +1,5 @@
-// Control face of the product's file services: the file name mapper (0x32dda863, key
-// 0x16626bd1) over the simulated volumes, and the environment expander (0x6dd4bcbb)
+// Control face of the product's file services: the file name mapper (0x32dda863, under
+// key 0x16626bd1 and key 0) over the simulated volumes, and the environment expander (0x6dd4bcbb)
 // over the simulated environment. Both are registered in orusim::locator() by
 // productsim::reset(). The system never includes this file.
 #pragma once

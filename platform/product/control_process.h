@@ -74,6 +74,11 @@ enum class Op {
 };
 // The next call of `op` answers `code` and does nothing else.
 void failNext(Op op, oru::result_t code);
+// Every call for the module path (compared as modules are) answers `code`, until set to
+// 0 again: `op` is kModuleInfoByPath (GetModuleInfoByPath) or kModuleSignature (the
+// module's GetModuleSignature). A failure hands out nothing; a success code other than
+// 0 does the work as usual and answers that code.
+void setPathCode(Op op, std::u16string_view path, oru::result_t code);
 // Forgets the calls, the paths asked and the pending failures; objects and references stay.
 void clearCalls();
 uint32_t calls(Op op);

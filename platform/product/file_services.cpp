@@ -99,6 +99,7 @@ void resetFileServices() {
   environmentExpander().reset();
   orusim::locator().registerService(product::IFileNameMapper::iid, product::IFileNameMapper::locatorKey,
                                     &fileNameMapper());
+  orusim::locator().registerService(product::IFileNameMapper::iid, 0, &fileNameMapper());
   orusim::locator().registerService(product::IEnvironmentExpander::iid, 0, &environmentExpander());
 }
 

@@ -29,6 +29,9 @@ struct State {
   std::map<std::u16string, std::unique_ptr<FakeModule>> modules;  // by folded path
   std::map<uint32_t, std::unique_ptr<FakeProcess>> processes;
   std::vector<std::u16string> pathsAsked;
+  // Standing answers by folded module path: provider place 4 and module place 7.
+  std::map<std::u16string, oru::result_t> pathLookupCodes;
+  std::map<std::u16string, oru::result_t> pathSignatureCodes;
   uint64_t basesDate = 0;
   // Objects a test may still point at are kept, not destroyed, when the state is cleared.
   std::vector<std::unique_ptr<detail::FakeObject>> retired;
@@ -57,6 +60,15 @@ class Fake : public detail::Fake<I> {
   Fake() : detail::Fake<I>(family()) {}
 };
 
+FakeModule* findModule(std::u16string_view path);
+
+// The standing answer set for a path, 0 when none.
+oru::result_t pathCode(const std::map<std::u16string, oru::result_t>& codes, std::u16string_view path) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  auto it = codes.find(foldedPath(path));
+  return it == codes.end() ? 0 : it->second;
+}
+
 class FakeModule final : public Fake<product::IModuleInfo> {
  public:
   explicit FakeModule(ModuleRecord record) : record_(std::move(record)) {}
@@ -73,6 +85,9 @@ class FakeModule final : public Fake<product::IModuleInfo> {
   oru::result_t GetModuleSignature(product::ModuleSignature* signature) override {
     if (oru::result_t code = enter(Op::kModuleSignature)) return code;
     if (!signature) return kInvalidArgument;
+    // A standing failure gives nothing; a standing success code still fills the record.
+    const oru::result_t standing = pathCode(state().pathSignatureCodes, record_.path);
+    if (oru::failed(standing)) return standing;
     signature->flags = record_.flags;
     signature->word1 = record_.word1;
     signature->word2 = record_.word2;
@@ -80,8 +95,10 @@ class FakeModule final : public Fake<product::IModuleInfo> {
     if (signature->firstName) {
       if (oru::result_t code = detail::handBack(signature->firstName, record_.firstName)) return code;
     }
-    if (signature->signerName) return detail::handBack(signature->signerName, record_.signerName);
-    return 0;
+    if (signature->signerName) {
+      if (oru::result_t code = detail::handBack(signature->signerName, record_.signerName)) return code;
+    }
+    return standing;
   }
 
  private:
@@ -93,6 +110,8 @@ FakeModule* findModule(std::u16string_view path) {
   auto it = state().modules.find(foldedPath(path));
   return it == state().modules.end() ? nullptr : it->second.get();
 }
+
+
 
 class FakeApplication final : public Fake<product::IApplication> {
  public:
@@ -222,11 +241,14 @@ class FakeModuleProvider final : public Fake<product::IModuleInfoProvider> {
     }
     if (oru::result_t code = enter(Op::kModuleInfoByPath)) return code;
     if (!path || !module) return kInvalidArgument;
+    // A standing failure hands out nothing; a standing success code hands out the module.
+    const oru::result_t standing = pathCode(state().pathLookupCodes, path);
+    if (oru::failed(standing)) return standing;
     FakeModule* found = findModule(path);
     if (!found) return kNotFound;
     found->AddRef();
     *module = found;
-    return 0;
+    return standing;
   }
 };
 
@@ -275,6 +297,8 @@ void reset() {
     retire(state().modules);
     retire(state().processes);
     state().pathsAsked.clear();
+    state().pathLookupCodes.clear();
+    state().pathSignatureCodes.clear();
     state().basesDate = 0;
   }
   log().clear();
@@ -331,6 +355,15 @@ void clearCalls() {
 }
 
 void failNext(Op op, oru::result_t code) { log().failNext(op, code); }
+
+void setPathCode(Op op, std::u16string_view path, oru::result_t code) {
+  std::lock_guard<std::recursive_mutex> g(state().lock);
+  auto& codes = op == Op::kModuleSignature ? state().pathSignatureCodes : state().pathLookupCodes;
+  if (code)
+    codes[foldedPath(path)] = code;
+  else
+    codes.erase(foldedPath(path));
+}
 
 uint32_t calls(Op op) { return log().calls(op); }
 

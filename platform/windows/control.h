@@ -30,8 +30,10 @@ void setSystemTime(uint64_t fileTime);
 uint64_t systemTime();
 void advanceClock(uint64_t milliseconds);
 
-// Process heap.
+// Process heap (and the local heap of LocalAlloc, whose blocks it counts too).
 uint32_t heapLiveBlocks();
+// LocalAlloc blocks not yet given back with LocalFree.
+uint32_t localLiveBlocks();
 uint64_t heapAllocations();
 // HeapFree calls made since reset, a null block included.
 uint64_t heapFreeCalls();

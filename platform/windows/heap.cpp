@@ -21,10 +21,14 @@ struct alignas(16) BlockHeader {
 };
 
 HANDLE const kProcessHeap = reinterpret_cast<HANDLE>(0x00A50000);
+// LocalAlloc's blocks carry a heap of their own, so a local block given to HeapFree (or
+// a heap block to LocalFree) is reported instead of passing unnoticed.
+HANDLE const kLocalHeap = reinterpret_cast<HANDLE>(0x00A60000);
 
 struct HeapState {
   std::mutex lock;
-  std::unordered_set<void*> live;
+  std::unordered_set<void*> live;  // blocks of both heaps
+  uint32_t liveLocal = 0;
 };
 
 HeapState& state() {
@@ -51,6 +55,7 @@ void* allocateBlock(HANDLE heap, DWORD flags, SIZE_T bytes) {
   try {
     std::lock_guard<std::mutex> g(state().lock);
     state().live.insert(block);
+    if (heap == kLocalHeap) ++state().liveLocal;
   } catch (...) {
     // The bookkeeping could not grow: give the block back and fail the allocation.
     std::free(header);
@@ -77,6 +82,16 @@ BlockHeader* checkedHeader(HANDLE heap, LPCVOID block, const char* what) {
   return header;
 }
 
+void releaseBlock(BlockHeader* header, void* block) {
+  {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().live.erase(block);
+    if (header->heap == kLocalHeap) --state().liveLocal;
+  }
+  header->tag = kFreedTag;
+  std::free(header);
+}
+
 }  // namespace
 
 namespace winsim {
@@ -91,6 +106,10 @@ uint64_t heapAllocations() {
 uint64_t heapFreeCalls() {
   std::lock_guard<std::mutex> g(detail::machine().lock);
   return detail::machine().heapFreeCalls;
+}
+uint32_t localLiveBlocks() {
+  std::lock_guard<std::mutex> g(state().lock);
+  return state().liveLocal;
 }
 void failHeapAllocation(uint32_t nth) {
   std::lock_guard<std::mutex> g(detail::machine().lock);
@@ -146,18 +165,41 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  {
-    std::lock_guard<std::mutex> g(state().lock);
-    state().live.erase(block);
-  }
-  header->tag = kFreedTag;
-  std::free(header);
+  releaseBlock(header, block);
   return TRUE;
 }
 
 SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID block) {
   BlockHeader* header = checkedHeader(heap, block, "HeapSize");
   return header ? header->size : static_cast<SIZE_T>(-1);
+}
+
+// The local heap shares the process heap's failure switch: a test that fails "the next
+// allocation" fails whichever comes first.
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+  if (flags & ~static_cast<UINT>(LMEM_ZEROINIT)) {
+    // Movable memory is not simulated.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (shouldFail()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* block = allocateBlock(kLocalHeap, (flags & LMEM_ZEROINIT) ? HEAP_ZERO_MEMORY : 0, bytes);
+  if (!block) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return block;
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+  if (!block) return nullptr;
+  BlockHeader* header = checkedHeader(kLocalHeap, block, "LocalFree");
+  if (!header) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return block;
+  }
+  releaseBlock(header, block);
+  return nullptr;
 }
 
 }  // extern "C"

@@ -35,6 +35,9 @@ void setSnapshotOrder(const std::vector<DWORD>& pids);
 std::vector<DWORD> snapshotOrder();
 // 1 after reset.
 void setActiveConsoleSession(DWORD session);
+// The image path of the simulated process itself: the one added under
+// GetCurrentProcessId(), else C:\Program Files\Vesk\vesk-host.exe.
+std::u16string currentProcessImagePath();
 
 // ---- per-call failure injection ----
 // From the `nth` call of `function` on (1 = the next one), `times` calls fail with

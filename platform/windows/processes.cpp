@@ -111,19 +111,22 @@ bool findProcess(DWORD pid, ProcessRecord& out) {
   return false;
 }
 
+// The simulated process itself: as added under its pid, else the host.
+ProcessRecord selfRecord() {
+  ProcessRecord self;
+  if (!findProcess(GetCurrentProcessId(), self)) {
+    self.pid = GetCurrentProcessId();
+    self.baseName = u"vesk-host.exe";
+    self.imagePath = u"C:\\Program Files\\Vesk\\vesk-host.exe";
+    self.session = 0;
+    self.userSid = processUserSid();
+  }
+  return self;
+}
+
 // The process a handle stands for; the pseudo handle is the simulated process itself.
 std::shared_ptr<ProcessObject> processFromHandle(HANDLE handle) {
-  if (handle == kCurrentProcess) {
-    ProcessRecord self;
-    if (!findProcess(GetCurrentProcessId(), self)) {
-      self.pid = GetCurrentProcessId();
-      self.baseName = u"vesk-host.exe";
-      self.imagePath = u"C:\\Program Files\\Vesk\\vesk-host.exe";
-      self.session = 0;
-      self.userSid = processUserSid();
-    }
-    return std::make_shared<ProcessObject>(self, 0x001FFFFFu);
-  }
+  if (handle == kCurrentProcess) return std::make_shared<ProcessObject>(selfRecord(), 0x001FFFFFu);
   return lookupAs<ProcessObject>(handle);
 }
 
@@ -211,6 +214,8 @@ std::u16string userName(const std::u16string& sid) {
   auto it = state().users.find(sid);
   return it == state().users.end() ? std::u16string() : it->second;
 }
+
+std::u16string currentProcessImagePath() { return detail::selfRecord().imagePath; }
 
 void addProcess(const ProcessRecord& process) {
   std::lock_guard<std::mutex> g(state().lock);

@@ -19,6 +19,7 @@ typedef char16_t WCHAR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
 typedef void* HANDLE;
+typedef HANDLE HLOCAL;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef uintptr_t ULONG_PTR;
@@ -55,6 +56,8 @@ static_assert(sizeof(void*) == 4, "the module is built for 32-bit x86");
 #define WAIT_FAILED 0xFFFFFFFFu
 
 #define HEAP_ZERO_MEMORY 0x00000008u
+#define LMEM_FIXED 0x0000u
+#define LMEM_ZEROINIT 0x0040u
 
 // File attributes.
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
@@ -107,6 +110,15 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
+// Fixed memory only (LMEM_FIXED, optionally LMEM_ZEROINIT). LocalFree returns null on
+// success and the block itself on failure.
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HLOCAL LocalFree(HLOCAL block);
+
+// shell32: the arguments of a command line, as Windows splits them, in one LocalAlloc
+// block (the pointer array, then the texts) that the caller gives back with LocalFree.
+// Null on failure, with the reason in GetLastError.
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* argumentCount);
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount);

@@ -48,10 +48,15 @@ uint32_t GetFileInfoEx(const char16_t* path, product::IModuleInfoProvider* modul
   oru::result_t result = moduleInfoProvider->GetModuleInfoByPath(path ? path : u"", module.out());
   if (oru::failed(result)) return result;
   if (!module) return oru::eUnexpected;
+  return GetModuleFileInfoEx(module.get(), info);
+}
+
+uint32_t GetModuleFileInfoEx(product::IModuleInfo* module, FileInfoEx& info) {
+  if (!module) return oru::eInvalidArgument;
   WideStringTextOut commonName(info.commonName);
   WideStringTextOut signerName(info.signerName);
   product::ModuleSignature signature{info.flags, info.info1, info.info2, info.info3, &commonName, &signerName};
-  result = module->GetModuleSignature(&signature);
+  const oru::result_t result = module->GetModuleSignature(&signature);
   if (oru::succeeded(result)) {
     info.flags = signature.flags;
     info.info1 = signature.word1;

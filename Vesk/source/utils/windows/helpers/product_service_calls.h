@@ -24,3 +24,5 @@ uint32_t GetProcessUniqueId(product::IProcessMonitor* processMonitor, uint32_t p
 
 // The module object of `path` (null or empty: the empty text) fills `info` (place 7).
 uint32_t GetFileInfoEx(const char16_t* path, product::IModuleInfoProvider* moduleInfoProvider, FileInfoEx& info);
+// The module object fills `info` (place 7); the four words change only on success.
+uint32_t GetModuleFileInfoEx(product::IModuleInfo* module, FileInfoEx& info);
