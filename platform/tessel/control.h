@@ -7,16 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "vesk_platform/oru_interfaces.h"
 #include "vesk_platform/tessel_root.h"
 
 namespace tesselsim {
 
-// The one stand-in root object. Its service-locator property is orusim::locator().
+// The one stand-in root object. Its service-locator property is orusim::locator()
+// unless a test sets another one.
 tessel::IRoot* root();
 
 // Everything back to the start: all exports present, heap switches off, no
 // descriptors, receivers, messages, factories or trace lines.
 void reset();
+
+// ---- service locator (pointer property 0x20C000E7, place 62) ----
+// The root hands out `locator` instead of orusim::locator(); null goes back to
+// orusim::locator(), and so does reset(). No reference is taken: the caller keeps the
+// locator alive while the root may hand it out.
+void setServiceLocator(oru::IServiceLocator* locator);
 
 // ---- exports (place 14) ----
 void removeExport(uint32_t module, uint32_t function);

@@ -252,8 +252,10 @@ class Root final : public tessel::IRoot {
   void Free(void* block) override { heapFree(block); }
 
   void* GetPointerProperty(uint32_t propertyId) override {
-    if (propertyId == tessel::kPropertyServiceLocator) return static_cast<oru::IServiceLocator*>(&orusim::locator());
-    return nullptr;
+    if (propertyId != tessel::kPropertyServiceLocator) return nullptr;
+    std::lock_guard<std::mutex> g(state().lock);
+    if (state().serviceLocator) return state().serviceLocator;
+    return static_cast<oru::IServiceLocator*>(&orusim::locator());
   }
 
  private:
@@ -315,6 +317,7 @@ tessel::IRoot* root() {
 void reset() {
   std::lock_guard<std::mutex> g(state().lock);
   auto& s = state();
+  s.serviceLocator = nullptr;
   s.removedExports.clear();
   s.resolutions.clear();
   s.traceThreshold = 0xFFFFFFFF;
@@ -331,6 +334,11 @@ void reset() {
   s.failSend = 0;
   s.factories.clear();
   detail::resetPools(s.factories);  // the thread-pool factory stays installed
+}
+
+void setServiceLocator(oru::IServiceLocator* locator) {
+  std::lock_guard<std::mutex> g(state().lock);
+  state().serviceLocator = locator;
 }
 
 void removeExport(uint32_t module, uint32_t function) {

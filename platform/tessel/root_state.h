@@ -11,6 +11,7 @@ namespace tesselsim::detail {
 
 struct State {
   std::mutex lock;
+  oru::IServiceLocator* serviceLocator = nullptr;  // null: orusim::locator()
   std::set<std::pair<uint32_t, uint32_t>> removedExports;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> resolutions;
 

@@ -163,6 +163,21 @@ TEST_F(RootStandIn, GivesTheServiceLocatorAsPointerProperty) {
   EXPECT_EQ(tessel::GetRoot()->second()->GetPointerProperty(0x1234), nullptr);
 }
 
+// Objects the framework creates may reach another locator than the one a test hands a
+// component directly; the property follows the setting until it is cleared or reset.
+TEST_F(RootStandIn, ServiceLocatorPropertyCanBeAnotherLocator) {
+  orusim::ServiceLocator other;
+  auto property = [] { return tessel::GetRoot()->second()->GetPointerProperty(tessel::kPropertyServiceLocator); };
+  tesselsim::setServiceLocator(&other);
+  EXPECT_EQ(property(), static_cast<oru::IServiceLocator*>(&other));
+  EXPECT_EQ(other.references(), 0u) << "the property takes no reference";
+  tesselsim::setServiceLocator(nullptr);
+  EXPECT_EQ(property(), static_cast<oru::IServiceLocator*>(&orusim::locator()));
+  tesselsim::setServiceLocator(&other);
+  tesselsim::reset();
+  EXPECT_EQ(property(), static_cast<oru::IServiceLocator*>(&orusim::locator()));
+}
+
 TEST_F(RootStandIn, SecondInterfaceIsOneWordOn) {
   auto* root = tessel::GetRoot();
   EXPECT_EQ(reinterpret_cast<char*>(root->second()) - reinterpret_cast<char*>(root), 4);

@@ -30,25 +30,17 @@ const ProductView& asProductView(const Ours& ours) {
   return *static_cast<const ProductView*>(static_cast<const void*>(&ours));
 }
 
-// A locator that answers success without an object is refused like any other failure.
-template <class I>
-oru::ObjectPtr<I> takeService(oru::IServiceLocator* locator) {
-  oru::ObjectPtr<I> service = oru::GetInterface<I>(locator);
-  if (!service) throw oru::GetInterfaceException(oru::interface_id_v<I>, oru::eUnexpected);
-  return service;
-}
-
 // A failed call is a no, whatever the service wrote.
 bool saidYes(oru::result_t rc, bool answer) { return oru::succeeded(rc) && answer; }
 
 }  // namespace
 
 ExcludeManager::ExcludeManager(oru::IServiceLocator* locator, product::IProcessMonitor* processMonitor)
-    : m_tracer(takeService<oru::ITracer>(locator)),
+    : m_tracer(oru::GetRequiredInterface<oru::ITracer>(locator)),
       m_processMonitor(processMonitor),
-      m_trustedProcesses(takeService<product::ITrustedProcesses>(locator)),
-      m_exclusionMatcher(takeService<product::IExclusionMatcher>(locator)),
-      m_trustedApplications(takeService<product::ITrustedApplications>(locator)) {}
+      m_trustedProcesses(oru::GetRequiredInterface<product::ITrustedProcesses>(locator)),
+      m_exclusionMatcher(oru::GetRequiredInterface<product::IExclusionMatcher>(locator)),
+      m_trustedApplications(oru::GetRequiredInterface<product::ITrustedApplications>(locator)) {}
 
 bool ExcludeManager::IsExcluded(uint32_t pid, uint32_t parentPid, const char16_t* path) {
   tessel::IRoot* root = tessel::GetRoot();

@@ -167,6 +167,15 @@ ObjectPtr<I> GetInterface(IServiceLocator* locator) {
   return p;
 }
 
+// GetInterface for a service the caller cannot work without: a locator that answers
+// success without an object is refused too (GetInterfaceException with 0x80000040).
+template <class I>
+ObjectPtr<I> GetRequiredInterface(IServiceLocator* locator) {
+  ObjectPtr<I> p = GetInterface<I>(locator);
+  if (!p) throw GetInterfaceException(interface_id_v<I>, eUnexpected);
+  return p;
+}
+
 namespace detail {
 template <class List>
 struct ListQuery;
