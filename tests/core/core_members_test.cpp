@@ -8,80 +8,37 @@
 #include <vector>
 
 #include "platform/oru/control.h"
-#include "platform/product/control_exclusions.h"
-#include "platform/product/control_files.h"
 #include "platform/product/control_process.h"
 #include "platform/product/control_services.h"
 #include "platform/tessel/control.h"
 #include "solvik/common/oru/exceptions.h"
 #include "solvik/common/oru/service_locator.h"
-#include "support/vesk_test.h"
+#include "support/service_references.h"
 
 namespace {
 
 using solvik::vesk::CVeskCore;
-using vesktest::VeskTest;
 
 constexpr oru::result_t kNotFound = 0x8000004C;
 
-// Every reference the core can take, read at once.
-struct References {
-  uint32_t services;
-  uint32_t process;
-  uint32_t exclusions;
-  uint32_t environment;
-  uint32_t mapper;
-  uint32_t allocator;
-  uint32_t tracer;
-  uint32_t locator;
-  bool operator==(const References&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const References& r) {
-  return os << "{services " << r.services << ", process " << r.process << ", exclusions " << r.exclusions
-            << ", environment " << r.environment << ", mapper " << r.mapper << ", allocator " << r.allocator
-            << ", tracer " << r.tracer << ", locator " << r.locator << "}";
-}
-References references() {
-  return {productsim::services::outstandingReferences(),
-          productsim::process::outstandingReferences(),
-          productsim::exclusions::outstandingReferences(),
-          productsim::environmentExpander().references(),
-          productsim::fileNameMapper().references(),
-          orusim::allocator().references(),
-          orusim::tracer().references(),
-          orusim::locator().references()};
-}
-
-class CoreMembers : public VeskTest {
- protected:
-  void SetUp() override {
-    VeskTest::SetUp();
-    baseline_ = references();
-  }
-  void TearDown() override {
-    EXPECT_EQ(references(), baseline_) << "references left";
-    VeskTest::TearDown();
-  }
-
-  References baseline_{};
-};
+class CoreMembers : public vesktest::ServiceReferenceTest {};
 
 TEST_F(CoreMembers, HoldsItsServicesWhileItLivesAndGivesThemBack) {
   {
     CVeskCore core(&orusim::locator(), nullptr);
-    const References held = references();
-    EXPECT_EQ(held.allocator, baseline_.allocator + 1);
-    EXPECT_EQ(held.services, baseline_.services + productsim::services::ids().size());
-    EXPECT_EQ(held.exclusions, baseline_.exclusions + 3);
+    const vesktest::ServiceReferences held = vesktest::serviceReferences();
+    EXPECT_EQ(held.allocator, baseline().allocator + 1);
+    EXPECT_EQ(held.services, baseline().services + productsim::services::ids().size());
+    EXPECT_EQ(held.exclusions, baseline().exclusions + 3);
     // The holder's and the path converter's.
-    EXPECT_EQ(held.environment, baseline_.environment + 2);
-    EXPECT_EQ(held.mapper, baseline_.mapper + 1);
+    EXPECT_EQ(held.environment, baseline().environment + 2);
+    EXPECT_EQ(held.mapper, baseline().mapper + 1);
     // The core's, its services' (and their two providers'), the exclusion manager's and
     // the path converter's tracers.
-    EXPECT_EQ(held.tracer, baseline_.tracer + 6);
+    EXPECT_EQ(held.tracer, baseline().tracer + 6);
     // The process monitor, held by the services and the exclusion manager, and the
     // module information provider.
-    EXPECT_EQ(held.process, baseline_.process + 3);
+    EXPECT_EQ(held.process, baseline().process + 3);
   }
   // TearDown: everything back.
 }
@@ -132,27 +89,27 @@ TEST_P(RefusedCoreService, EndsTheConstructionWithItsIdAndNothingHeld) {
     EXPECT_EQ(e.iid(), GetParam().iid);
     EXPECT_EQ(e.code(), kNotFound);
   }
-  EXPECT_EQ(references(), baseline_);
+  EXPECT_EQ(vesktest::serviceReferences(), baseline());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachService, RefusedCoreService,
-    ::testing::Values(Refusal{"allocator", oru::IAllocator::iid}, Refusal{"tracer", oru::ITracer::iid},
-                      Refusal{"environment", product::IEnvironmentExpander::iid},
-                      Refusal{"process_monitor", product::kIidProcessMonitor},
-                      Refusal{"module_information", product::kIidModuleInfoProvider},
-                      Refusal{"qxsrl", product::kIidQxsrlInfoProvider},
-                      Refusal{"md5", product::kIidModuleMD5HashProvider},
-                      Refusal{"cloud_reputation", product::kIidModuleTqrInfoProvider2},
-                      Refusal{"application_provider", product::kIidApplicationProvider},
-                      Refusal{"service_d071f977", product::kIidServiceD071F977},
-                      Refusal{"process_group_listener", product::kIidProcessGroupListener},
-                      Refusal{"application_manager", product::kIidApplicationManager},
-                      Refusal{"antimalware_rating", product::kIidProcessImageAvChecker},
-                      Refusal{"trusted_processes", product::kIidTrustedProcesses},
-                      Refusal{"exclusion_matcher", product::kIidExclusionMatcher},
-                      Refusal{"trusted_applications", product::kIidTrustedApplications}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachService, RefusedCoreService,
+                         ::testing::Values(Refusal{"allocator", oru::IAllocator::iid},
+                                           Refusal{"tracer", oru::ITracer::iid},
+                                           Refusal{"environment", product::IEnvironmentExpander::iid},
+                                           Refusal{"process_monitor", product::kIidProcessMonitor},
+                                           Refusal{"module_information", product::kIidModuleInfoProvider},
+                                           Refusal{"qxsrl", product::kIidQxsrlInfoProvider},
+                                           Refusal{"md5", product::kIidModuleMD5HashProvider},
+                                           Refusal{"cloud_reputation", product::kIidModuleTqrInfoProvider2},
+                                           Refusal{"application_provider", product::kIidApplicationProvider},
+                                           Refusal{"service_d071f977", product::kIidServiceD071F977},
+                                           Refusal{"process_group_listener", product::kIidProcessGroupListener},
+                                           Refusal{"application_manager", product::kIidApplicationManager},
+                                           Refusal{"antimalware_rating", product::kIidProcessImageAvChecker},
+                                           Refusal{"trusted_processes", product::kIidTrustedProcesses},
+                                           Refusal{"exclusion_matcher", product::kIidExclusionMatcher},
+                                           Refusal{"trusted_applications", product::kIidTrustedApplications}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreMembers, BuildsWithoutTheOptionalServices) {
   orusim::locator().unregisterService(product::kIidExternalCategorizer, 0);

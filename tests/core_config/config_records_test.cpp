@@ -3,6 +3,7 @@
 // as a group id, IsNeedTrustSig, and the round trip through the core's setConfigs and
 // getConfigs (the store, both records and the firewall block).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,18 +154,38 @@ INSTANTIATE_TEST_SUITE_P(Flags, TrustSig,
 
 // ---- through the core: the store, then both records ----
 
-TEST_F(ConfigRecords, SetConfigsWritesTheStoreThenBothRecordsInThatOrder) {
-  CVeskSettings settings;
-  vesktest::buildAppSkeleton(settings.appRoot);
-  fillConfiguration(settings, 2);
-  CSolvikConfig store;
-  VeskConfig vesk;
-  FirewallConfig firewall;
-  CVeskCore::setConfigs(settings, store, vesk, firewall);
+class ThroughTheCore : public ConfigRecords {
+ protected:
+  void SetUp() override {
+    ConfigRecords::SetUp();
+    m_store.emplace();
+  }
+  void TearDown() override {
+    m_store.reset();
+    ConfigRecords::TearDown();
+  }
 
-  EXPECT_TRUE(store.getApplicationTree()->getItem(vesktest::AppSkeleton::kChess));
-  EXPECT_EQ(vesk.defaultGroup, 0x80000006u);
-  EXPECT_EQ(firewall.workingMode, 0u);
+  // The application skeleton and fillConfiguration's values with default group 2.
+  static void fill(CVeskSettings& s) {
+    vesktest::buildAppSkeleton(s.appRoot);
+    fillConfiguration(s, 2);
+  }
+  void set(const CVeskSettings& s) { CVeskCore::setConfigs(s, *m_store, m_vesk, m_firewall); }
+  tessel::result_t get(CVeskSettings& s) { return CVeskCore::getConfigs(s, *m_store, m_vesk, m_firewall); }
+
+  std::optional<CSolvikConfig> m_store;  // built on the test's fresh machine
+  VeskConfig m_vesk;
+  FirewallConfig m_firewall;
+};
+
+TEST_F(ThroughTheCore, SetConfigsWritesTheStoreThenBothRecordsInThatOrder) {
+  CVeskSettings settings;
+  fill(settings);
+  set(settings);
+
+  EXPECT_TRUE(m_store->getApplicationTree()->getItem(vesktest::AppSkeleton::kChess));
+  EXPECT_EQ(m_vesk.defaultGroup, 0x80000006u);
+  EXPECT_EQ(m_firewall.workingMode, 0u);
   const auto lines = linesAt400();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(
@@ -172,17 +193,13 @@ TEST_F(ConfigRecords, SetConfigsWritesTheStoreThenBothRecordsInThatOrder) {
       (std::vector<std::string>{"vesk\tCSolvikConfig: set config done.", veskLine("-2147483642"), kFirewallLine}));
 }
 
-TEST_F(ConfigRecords, GetConfigsGivesBackWhatSetConfigsTook) {
+TEST_F(ThroughTheCore, GetConfigsGivesBackWhatSetConfigsTook) {
   CVeskSettings in;
-  vesktest::buildAppSkeleton(in.appRoot);
-  fillConfiguration(in, 2);
-  CSolvikConfig store;
-  VeskConfig vesk;
-  FirewallConfig firewall;
-  CVeskCore::setConfigs(in, store, vesk, firewall);
+  fill(in);
+  set(in);
 
   CVeskSettings out;
-  ASSERT_EQ(CVeskCore::getConfigs(out, store, vesk, firewall), 0u);
+  ASSERT_EQ(get(out), 0u);
   EXPECT_EQ(treeLinesWithoutItems(out), treeLinesWithoutItems(in));
   Fields expected = componentFields(in);
   expected[kDefaultGroupField].second = 0x80000006;  // a level comes back as its group's id
@@ -190,22 +207,19 @@ TEST_F(ConfigRecords, GetConfigsGivesBackWhatSetConfigsTook) {
   EXPECT_EQ(firewallFields(out.firewall), firewallFields(in.firewall));
 
   // Sent back unchanged, the record keeps its default group.
-  CVeskCore::setConfigs(out, store, vesk, firewall);
+  set(out);
   CVeskSettings again;
-  ASSERT_EQ(CVeskCore::getConfigs(again, store, vesk, firewall), 0u);
+  ASSERT_EQ(get(again), 0u);
   EXPECT_EQ(componentFields(again), componentFields(out));
   EXPECT_EQ(firewallFields(again.firewall), firewallFields(out.firewall));
 }
 
-TEST_F(ConfigRecords, GetConfigsLeavesTheThresholdToTheComponentRecord) {
+TEST_F(ThroughTheCore, GetConfigsLeavesTheThresholdToTheComponentRecord) {
+  m_vesk.hiOfLowResticted = 61;
+  m_firewall.hiOfLowRestricted = 19;
+  m_firewall.askMode = 2;
   CVeskSettings out;
-  CSolvikConfig store;
-  VeskConfig vesk;
-  FirewallConfig firewall;
-  vesk.hiOfLowResticted = 61;
-  firewall.hiOfLowRestricted = 19;
-  firewall.askMode = 2;
-  ASSERT_EQ(CVeskCore::getConfigs(out, store, vesk, firewall), 0u);
+  ASSERT_EQ(get(out), 0u);
   EXPECT_EQ(out.hiOfLowResticted, 61u);
   EXPECT_EQ(out.firewall.askMode, 2u);
 }

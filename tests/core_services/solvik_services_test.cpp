@@ -16,14 +16,13 @@
 #include "platform/product/control_process.h"
 #include "platform/product/control_services.h"
 #include "solvik/common/oru/exceptions.h"
-#include "support/vesk_test.h"
+#include "support/service_references.h"
 
 namespace {
 
 using solvik::vesk::AsyncAntimalwareRatingProvider;
 using solvik::vesk::AsyncTQRProvider2;
 using solvik::vesk::SolvikServices;
-using vesktest::VeskTest;
 
 constexpr oru::result_t kNotFound = 0x8000004C;
 
@@ -43,25 +42,6 @@ const std::vector<oru::iid_t> kRequired = {
     product::kIidProcessImageAvChecker,
 };
 
-// Every reference the holder can take, read at once.
-struct References {
-  uint32_t services;  // the fakes of control_services.h
-  uint32_t process;   // process monitor and module information provider
-  uint32_t environment;
-  uint32_t tracer;
-  uint32_t locator;
-  bool operator==(const References&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const References& r) {
-  return os << "{services " << r.services << ", process " << r.process << ", environment " << r.environment
-            << ", tracer " << r.tracer << ", locator " << r.locator << "}";
-}
-References references() {
-  return {productsim::services::outstandingReferences(), productsim::process::outstandingReferences(),
-          productsim::environmentExpander().references(), orusim::tracer().references(),
-          orusim::locator().references()};
-}
-
 std::vector<orusim::TraceRecord> recordsAt(uint32_t level) {
   std::vector<orusim::TraceRecord> out;
   for (auto& record : orusim::tracer().records())
@@ -69,29 +49,17 @@ std::vector<orusim::TraceRecord> recordsAt(uint32_t level) {
   return out;
 }
 
-class Services : public VeskTest {
- protected:
-  void SetUp() override {
-    VeskTest::SetUp();
-    baseline_ = references();
-  }
-  void TearDown() override {
-    EXPECT_EQ(references(), baseline_) << "references left";
-    VeskTest::TearDown();
-  }
-
-  References baseline_{};
-};
+class Services : public vesktest::ServiceReferenceTest {};
 
 TEST_F(Services, HoldsOneReferenceOnEachServiceAndNoneOnTheSecondModulePointer) {
   {
     SolvikServices services(&orusim::locator());
     for (oru::iid_t iid : kRequired) EXPECT_EQ(orusim::locator().requests(iid), iid == oru::ITracer::iid ? 3u : 1u);
     for (oru::iid_t iid : productsim::services::ids()) EXPECT_EQ(productsim::services::references(iid), 1u) << iid;
-    EXPECT_EQ(productsim::process::outstandingReferences(), baseline_.process + 2) << "monitor and module provider";
-    EXPECT_EQ(productsim::environmentExpander().references(), baseline_.environment + 1);
+    EXPECT_EQ(productsim::process::outstandingReferences(), baseline().process + 2) << "monitor and module provider";
+    EXPECT_EQ(productsim::environmentExpander().references(), baseline().environment + 1);
     // The holder's own tracer and one for each provider.
-    EXPECT_EQ(orusim::tracer().references(), baseline_.tracer + 3);
+    EXPECT_EQ(orusim::tracer().references(), baseline().tracer + 3);
 
     EXPECT_EQ(services.moduleInfoProviderCopy(), services.moduleInfoProvider().get());
     EXPECT_EQ(services.moduleInfoProvider().get(), productsim::process::moduleProvider());
@@ -120,7 +88,7 @@ TEST_P(RefusedService, ThrowsWithItsIdAndTakesNothingAfterIt) {
   for (size_t i = 0; i < kRequired.size(); ++i)
     EXPECT_EQ(orusim::locator().requests(kRequired[i]), i <= refused ? 1u : 0u) << "service " << i;
   EXPECT_EQ(orusim::locator().requests(product::kIidExternalCategorizer), 0u);
-  EXPECT_EQ(references(), baseline_);
+  EXPECT_EQ(vesktest::serviceReferences(), baseline());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRequiredService, RefusedService, ::testing::Range<size_t>(0, 12));
