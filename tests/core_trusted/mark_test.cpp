@@ -2,9 +2,14 @@
 // built from.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "core/CVeskCore.h"
+#include "core/categorize_context.h"
 #include "core_trusted/trusted_fixture.h"
 #include "platform/oru/control.h"
 #include "platform/product/control_files.h"
+#include "platform/product/control_process.h"
 #include "platform/windows/environment_control.h"
 #include "platform/windows/process_control.h"
 #include "solvik/common/oru/exceptions.h"
@@ -21,6 +26,7 @@ TEST_F(PotentiallyTrustedConstructionTest, PathsAreExpandedThenLowerCasedWithBac
   winsim::environment::set(u"SystemRoot", u"C:\\WINDOWS");
   winsim::environment::set(u"windir", u"D:/Win");
   const size_t before = productsim::environmentExpander().calls().size();
+  const uint32_t references = productsim::environmentExpander().references();
   PotentiallyTrustedProcess ptp(&orusim::locator());
   EXPECT_EQ(ptp.serviceHostPath().view(), u"c:\\windows\\system32\\svchost.exe");
   EXPECT_EQ(ptp.spoolerPath().view(), u"c:\\windows\\system32\\spoolsv.exe");
@@ -29,7 +35,7 @@ TEST_F(PotentiallyTrustedConstructionTest, PathsAreExpandedThenLowerCasedWithBac
   EXPECT_EQ(std::vector<std::u16string>(calls.begin() + before, calls.end()),
             (std::vector<std::u16string>{u"%SystemRoot%\\system32\\svchost.exe", u"%SystemRoot%\\system32\\spoolsv.exe",
                                          u"%windir%\\splwow64.exe"}));
-  EXPECT_EQ(productsim::environmentExpander().references(), 0u);
+  EXPECT_EQ(productsim::environmentExpander().references(), references) << "the service is not kept";
 }
 
 TEST_F(PotentiallyTrustedConstructionTest, TablesNameTheModulesOfEachImage) {
@@ -59,6 +65,7 @@ TEST_P(ConstructionFailureTest, ThrowsTheCheckOfItsLineWithTheCode) {
   const ConstructionFailure& c = GetParam();
   constexpr oru::result_t kCode = 0x80000045;
   const uint32_t tracerReferences = orusim::tracer().references();
+  const uint32_t environmentReferences = productsim::environmentExpander().references();
   if (c.refuseService)
     orusim::locator().failService(product::IEnvironmentExpander::iid, kCode);
   else
@@ -71,7 +78,7 @@ TEST_P(ConstructionFailureTest, ThrowsTheCheckOfItsLineWithTheCode) {
     EXPECT_EQ(e.line(), c.line);
     EXPECT_EQ(e.code(), kCode);
   }
-  EXPECT_EQ(productsim::environmentExpander().references(), 0u);
+  EXPECT_EQ(productsim::environmentExpander().references(), environmentReferences);
   EXPECT_EQ(orusim::tracer().references(), tracerReferences);
 }
 
@@ -107,9 +114,7 @@ TEST_P(MarkTest, MarksTheSignedSystemImages) {
   const MarkCase& c = GetParam();
   useWindows(c.major, c.minor);
   addProcess(40);
-  FileInfoEx signature;
-  signature.flags = c.signatureFlags;
-  signature.signerName = c.signer;
+  const FileInfoEx signature = signatureOf(c.signatureFlags, c.signer);
   uint32_t asked = 0;
   StartingProcess process{40, c.image, c.commandLine, [&]() -> const FileInfoEx& {
                             ++asked;
@@ -169,6 +174,7 @@ struct FailedSplitCase {
   uint32_t minor;
   const char16_t* image;
   bool throws;
+  uint32_t typeAfter;
 };
 
 class FailedSplitTest : public TrustedTest, public ::testing::WithParamInterface<FailedSplitCase> {};
@@ -178,48 +184,31 @@ TEST_P(FailedSplitTest, ThrowsFromSixOnForEveryImageButTheTwoSpoolers) {
   useWindows(c.major, c.minor);
   addProcess(41);
   winsim::failCall("CommandLineToArgvW", ERROR_NOT_ENOUGH_MEMORY);
-  FileInfoEx signature;
-  signature.flags = kMs;
-  signature.signerName = kCorp;
+  const FileInfoEx signature = signatureOf(kMs, kCorp);
   StartingProcess process{41, c.image, u"x.exe -k netsvcs", [&]() -> const FileInfoEx& { return signature; }};
-  if (!c.throws) {
-    EXPECT_NO_THROW(ptp().mark(process, &tree()));
-    return;
-  }
-  try {
-    ptp().mark(process, &tree());
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_STREQ(e.file(), "potentially_trusted_process");
-    EXPECT_EQ(e.line(), 59);
-    EXPECT_EQ(e.code(), 0x80000041u);
-    EXPECT_EQ(e.message().view(), u"Failed to retreive cmdline: 8");
-  }
-  EXPECT_EQ(infoOf(41).trustModuleType, kNone);
+  const auto raised = systemExceptionOf([&] { ptp().mark(process, &tree()); });
+  if (c.throws)
+    EXPECT_EQ(raised, (Raised{"potentially_trusted_process", 59, 0x80000041, u"Failed to retreive cmdline: 8"}));
+  else
+    EXPECT_FALSE(raised.has_value());
+  EXPECT_EQ(infoOf(41).trustModuleType, c.typeAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FailedSplitTest,
-                         ::testing::Values(FailedSplitCase{"serviceHost", 6, 1, kServiceHost, true},
-                                           FailedSplitCase{"otherImage", 6, 0, kNotepad, true},
-                                           FailedSplitCase{"spooler", 6, 1, kSpooler, false},
-                                           FailedSplitCase{"printHost", 6, 1, kPrintHost, false},
-                                           FailedSplitCase{"serviceHostXp", 5, 1, kServiceHost, false}),
+                         ::testing::Values(FailedSplitCase{"serviceHost", 6, 1, kServiceHost, true, kNone},
+                                           FailedSplitCase{"otherImage", 6, 0, kNotepad, true, kNone},
+                                           FailedSplitCase{"spooler", 6, 1, kSpooler, false, kSpoolerType},
+                                           FailedSplitCase{"printHost", 6, 1, kPrintHost, false, kSpoolerType},
+                                           FailedSplitCase{"serviceHostXp", 5, 1, kServiceHost, false, kNone}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrustedTest, RefusalWithoutAnErrorStillThrowsAFailure) {
   addProcess(42);
   winsim::failCall("CommandLineToArgvW", ERROR_SUCCESS);
-  StartingProcess process{42, kNotepad, u"notepad.exe", [&]() -> const FileInfoEx& {
-                            static const FileInfoEx none;
-                            return none;
-                          }};
-  try {
-    ptp().mark(process, &tree());
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_EQ(e.code(), 0x80010100u);
-    EXPECT_EQ(e.message().view(), u"Failed to retreive cmdline: 0");
-  }
+  const FileInfoEx signature;
+  StartingProcess process{42, kNotepad, u"notepad.exe", [&]() -> const FileInfoEx& { return signature; }};
+  EXPECT_EQ(systemExceptionOf([&] { ptp().mark(process, &tree()); }),
+            (Raised{"potentially_trusted_process", 59, 0x80010100, u"Failed to retreive cmdline: 0"}));
 }
 
 TEST_F(TrustedTest, MarkingAgainReplacesTheRecordOfTheProcess) {
@@ -228,12 +217,59 @@ TEST_F(TrustedTest, MarkingAgainReplacesTheRecordOfTheProcess) {
   old.trustModuleType = kServiceHostType;
   old.moduleRanges.push_back(AddressRange{0x1000, 0x2000});
   tree().SetExtraInfo(43, old);
-  FileInfoEx signature;
-  signature.flags = kMs;
-  signature.signerName = kCorp;
+  const FileInfoEx signature = signatureOf(kMs, kCorp);
   ptp().mark(StartingProcess{43, kSpooler, u"", [&]() -> const FileInfoEx& { return signature; }}, &tree());
   EXPECT_EQ(infoOf(43).trustModuleType, kSpoolerType);
   EXPECT_TRUE(infoOf(43).moduleRanges.empty());
+}
+
+// ---- through the categorize context of the starting process ----
+
+class MarkThroughContextTest : public TrustedTest {
+ protected:
+  void SetUp() override {
+    TrustedTest::SetUp();
+    m_core.emplace(&orusim::locator(), nullptr);
+  }
+  void TearDown() override {
+    m_core.reset();
+    TrustedTest::TearDown();
+  }
+  // The process context of a start, with the context of its image when `withImage`.
+  std::unique_ptr<solvik::vesk::ProcessCategorizeContext> context(uint32_t pid, const char16_t* image,
+                                                                  const char16_t* commandLine, bool withImage = true) {
+    auto process = std::make_unique<solvik::vesk::ProcessCategorizeContext>(&orusim::locator(), nullptr, pid, 0,
+                                                                           false, solvik::vesk::ClientContext{});
+    process->m_imagePath = image;
+    process->m_commandLine = commandLine;
+    if (withImage) {
+      process->m_mainContext = new solvik::vesk::AppCategorizeContext(&orusim::locator(), *m_core);
+      process->m_mainContext->m_path = image;
+    }
+    return process;
+  }
+  std::optional<solvik::vesk::CVeskCore> m_core;
+};
+
+TEST_F(MarkThroughContextTest, TheContextGivesThePidImageCommandLineAndTheImageSignature) {
+  addSignedModule(kServiceHost);
+  addProcess(44);
+  ptp().mark(*context(44, kServiceHost, u"svchost.exe -k netsvcs"), &tree());
+  EXPECT_EQ(infoOf(44).trustModuleType, kServiceHostType);
+  EXPECT_EQ(productsim::process::modulePathsAsked(), (std::vector<std::u16string>{kServiceHost}));
+
+  addSignedModule(kSpooler, u"");  // not signed
+  addProcess(45);
+  ptp().mark(*context(45, kSpooler, u""), &tree());
+  EXPECT_EQ(infoOf(45).trustModuleType, kNone);
+}
+
+TEST_F(MarkThroughContextTest, AContextWithoutItsImageReadsAsUnsigned) {
+  addSignedModule(kSpooler);
+  addProcess(46);
+  ptp().mark(*context(46, kSpooler, u"", false), &tree());
+  EXPECT_EQ(infoOf(46).trustModuleType, kNone);
+  EXPECT_TRUE(productsim::process::modulePathsAsked().empty());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class ModulesTest : public TrustedTest {
 };
 
 TEST_F(ModulesTest, EachModuleGoesThroughNameWin32PathAndSignature) {
+  const uint32_t references = productsim::process::outstandingReferences();
   addSignedModule(systemModuleWin32(u"ntdll.dll"));
   addSignedModule(systemModuleWin32(u"advapi32.dll"));
   addSignedModule(systemModuleWin32(u"sechost.dll"), u"Microsoft Corporation", 0x4);  // signed, not trusted
@@ -72,8 +73,8 @@ TEST_F(ModulesTest, EachModuleGoesThroughNameWin32PathAndSignature) {
                 "vesk\tGetModuleSignature call for C:\\Windows\\System32\\rpcrt4.dll: result=00000001",
                 "vesk\tKernelFileName2UserFileName call for wow.dll: result = 8000004C",
             }));
-  // Every module object taken is given back (the fixture checks the count at the end).
-  EXPECT_EQ(productsim::process::outstandingReferences(), 0u);
+  // Every module object taken is given back, the one handed out with a success code too.
+  EXPECT_EQ(productsim::process::outstandingReferences(), references);
 }
 
 TEST_F(ModulesTest, StopsOnceEveryNameIsAccepted) {
@@ -121,30 +122,16 @@ TEST_F(ModulesTest, AnotherStepFailureThrowsWithTheBufferFreed) {
                                    {systemModule(u"y.dll"), 0x2000, 0x100, 0}});
   const uint32_t blocks = winsim::heapLiveBlocks();
   plexasim::failEnumStep(2, int32_t(0x80070005u));
-  try {
-    accept(74, {u"a.dll"});
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_STREQ(e.file(), "process_modules_enum");
-    EXPECT_EQ(e.line(), 67);
-    EXPECT_EQ(e.code(), 0x80070005u);
-    EXPECT_EQ(e.message().view(), u"Failed to enum process modules");
-  }
+  EXPECT_EQ(systemExceptionOf([&] { accept(74, {u"a.dll"}); }),
+            (Raised{"process_modules_enum", 67, 0x80070005, u"Failed to enum process modules"}));
   EXPECT_EQ(winsim::heapLiveBlocks(), blocks);
 }
 
 TEST_F(ModulesTest, AFailedQueryThrowsItsOwnLine) {
   plexasim::setProcessModules(75, {{systemModule(u"x.dll"), 0x1000, 0x100, 0}});
   plexasim::failQueryProcessModules(int32_t(0x80070005u));
-  try {
-    accept(75, {u"a.dll"});
-    FAIL() << "no exception";
-  } catch (const oru::SystemException& e) {
-    EXPECT_STREQ(e.file(), "process_modules_enum");
-    EXPECT_EQ(e.line(), 43);
-    EXPECT_EQ(e.code(), 0x80070005u);
-    EXPECT_EQ(e.message().view(), u"Failed to query process modules");
-  }
+  EXPECT_EQ(systemExceptionOf([&] { accept(75, {u"a.dll"}); }),
+            (Raised{"process_modules_enum", 43, 0x80070005, u"Failed to query process modules"}));
   EXPECT_EQ(enumSteps(), 0u);
 }
 

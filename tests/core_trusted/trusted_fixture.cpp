@@ -12,6 +12,19 @@ std::u16string systemModule(const std::u16string& fileName) {
 
 std::u16string systemModuleWin32(const std::u16string& fileName) { return u"C:\\Windows\\System32\\" + fileName; }
 
+std::ostream& operator<<(std::ostream& out, const Raised& raised) {
+  out << raised.file << ":" << raised.line << " code 0x" << std::hex << raised.code << std::dec << " \"";
+  for (char16_t c : raised.message) out << (c < 0x80 ? static_cast<char>(c) : '?');
+  return out << "\"";
+}
+
+FileInfoEx signatureOf(uint32_t flags, const char16_t* signer) {
+  FileInfoEx signature;
+  signature.flags = flags;
+  signature.signerName = signer;
+  return signature;
+}
+
 void TrustedTest::SetUp() {
   VeskTest::SetUp();
   useWindows(6, 1);
@@ -20,6 +33,7 @@ void TrustedTest::SetUp() {
 void TrustedTest::TearDown() {
   m_helper.reset();
   m_driverService.reset();
+  m_services.reset();
   EXPECT_EQ(productsim::process::outstandingReferences(), 0u) << "product references left";
   VeskTest::TearDown();
 }
@@ -27,11 +41,13 @@ void TrustedTest::TearDown() {
 void TrustedTest::useWindows(uint32_t major, uint32_t minor) {
   m_helper.reset();
   m_driverService.reset();
+  m_services.reset();
   winsim::os::setVersion(major, minor);
   m_version = std::make_unique<os_version_info>();
+  m_services = std::make_unique<solvik::vesk::SolvikServices>(&orusim::locator());
   m_driverService = std::make_unique<solvik::windows::vesk::CVeskDriverService>(nullptr);
-  m_helper = std::make_unique<solvik::vesk::TrustedProcessHelper>(&orusim::locator(), *m_driverService,
-                                                                  productsim::process::moduleProvider(), *m_version);
+  m_helper = std::make_unique<solvik::vesk::TrustedProcessHelper>(&orusim::locator(), *m_driverService, *m_services,
+                                                                  *m_version);
 }
 
 void TrustedTest::addSignedModule(const std::u16string& win32Path, const std::u16string& signer, uint32_t flags) {

@@ -7,15 +7,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/potentially_trusted_process.h"
 #include "core/process_tree.h"
+#include "core/solvik_services.h"
 #include "core/trusted_process_helper.h"
 #include "platform/plexa/control.h"
 #include "qxif/windows/CVeskDriverService.h"
 #include "solvik/common/helpers/os_version.h"
+#include "solvik/common/oru/exceptions.h"
 #include "support/vesk_test.h"
 
 namespace trustedtest {
@@ -33,13 +37,38 @@ std::u16string systemModule(const std::u16string& fileName);
 // Its Win32 path.
 std::u16string systemModuleWin32(const std::u16string& fileName);
 
+// What an oru::SystemException said.
+struct Raised {
+  std::string file;
+  int32_t line = 0;
+  oru::result_t code = 0;
+  std::u16string message;
+
+  bool operator==(const Raised&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Raised& raised);
+
+// Runs `action`; what the oru::SystemException it threw said, nothing when none.
+template <class Action>
+std::optional<Raised> systemExceptionOf(Action&& action) {
+  try {
+    action();
+  } catch (const oru::SystemException& e) {
+    return Raised{e.file(), e.line(), e.code(), std::u16string(e.message().view())};
+  }
+  return std::nullopt;
+}
+
+// A signature record with these flags and signer.
+FileInfoEx signatureOf(uint32_t flags, const char16_t* signer);
+
 class TrustedTest : public vesktest::VeskTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // The Windows the code sees from now on (a fresh version object), then a fresh
-  // driver service and helper over it.
+  // services holder, driver service and helper over it.
   void useWindows(uint32_t major, uint32_t minor);
 
   // A module object for the Win32 path, signed by `signer` (empty: not signed at all).
@@ -62,6 +91,7 @@ class TrustedTest : public vesktest::VeskTest {
  private:
   std::unique_ptr<os_version_info> m_version;
   solvik::vesk::ProcessTree m_tree;
+  std::unique_ptr<solvik::vesk::SolvikServices> m_services;
   std::unique_ptr<solvik::windows::vesk::CVeskDriverService> m_driverService;
   std::unique_ptr<solvik::vesk::TrustedProcessHelper> m_helper;
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/categorize_context.h"
 #include "core/trusted_process_helper.h"
 #include "solvik/common/helpers/case_fold.h"
 #include "solvik/common/helpers/text_match.h"
@@ -102,6 +103,15 @@ void PotentiallyTrustedProcess::mark(const StartingProcess& process, IProcessInf
   if (equalPath(process.imagePath, m_serviceHostPath) && namesNetworkServicesGroup(args) &&
       isSignedByMicrosoft(process.signature()))
     storeMark(process, kTrustedNetworkServiceHost, store);
+}
+
+void PotentiallyTrustedProcess::mark(const ProcessCategorizeContext& context, IProcessInfoStore* store) {
+  AppCategorizeContext* image = context.m_mainContext.get();
+  // A context without its image's context has no signature to show: it reads as unsigned.
+  const FileInfoEx none;
+  StartingProcess process{context.m_pid, context.m_imagePath.view(), context.m_commandLine.c_str(),
+                          [&]() -> const FileInfoEx& { return image ? image->GetSignatureInfo() : none; }};
+  mark(process, store);
 }
 
 void PotentiallyTrustedProcess::storeMark(const StartingProcess& process, uint32_t type,

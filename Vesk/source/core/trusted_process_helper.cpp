@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/process_modules_enum.h"
+#include "core/solvik_services.h"
 #include "qxif/windows/CVeskDriverService.h"
 #include "solvik/common/helpers/case_fold.h"
 #include "solvik/common/oru/result_codes.h"
@@ -29,17 +30,18 @@ bool isOneOf(std::u16string_view name, const std::vector<std::u16string>& names)
 
 TrustedProcessHelper::TrustedProcessHelper(oru::IServiceLocator* locator,
                                            windows::vesk::CVeskDriverService& driverService,
-                                           product::IModuleInfoProvider* moduleInfo, os_version_info& version)
+                                           const SolvikServices& services, os_version_info& version)
     : m_tracer(oru::GetInterface<oru::ITracer>(locator)),
       m_driverService(driverService),
-      m_moduleInfo(moduleInfo),
+      m_services(services),
       m_potentiallyTrustedProcess(locator, version),
       m_fileNameMapper(oru::GetInterface<product::IFileNameMapper>(locator)) {}
 
 oru::result_t TrustedProcessHelper::moduleSignature(const char16_t* win32Path, FileInfoEx& info) {
-  if (!m_moduleInfo) return oru::eNotInitialized;
+  product::IModuleInfoProvider* provider = m_services.moduleInfoProvider().get();
+  if (!provider) return oru::eNotInitialized;
   oru::ObjectPtr<product::IModuleInfo> module;
-  oru::result_t rc = m_moduleInfo->GetModuleInfoByPath(win32Path, module.out());
+  oru::result_t rc = provider->GetModuleInfoByPath(win32Path, module.out());
   if (rc != 0) return rc;
   if (!module) return oru::eUnexpected;
   return GetModuleFileInfoEx(module.get(), info);

@@ -17,7 +17,6 @@
 #include "solvik/common/oru/object.h"
 #include "vesk_platform/oru_interfaces.h"
 #include "vesk_platform/product.h"
-#include "vesk_platform/product_modules.h"
 
 namespace solvik::windows::vesk {
 class CVeskDriverService;
@@ -25,14 +24,16 @@ class CVeskDriverService;
 
 namespace solvik::vesk {
 
+class SolvikServices;
+
 class TrustedProcessHelper {
  public:
   // Takes the tracer, builds the PotentiallyTrustedProcess and fetches the file name
   // mapper (key 0) from the locator; a refusal throws (oru::GetInterfaceException, or
-  // the PotentiallyTrustedProcess's own). The driver service and the module information
-  // service (the services holder's) are borrowed: both outlive the helper.
+  // the PotentiallyTrustedProcess's own). The core's driver service and services holder
+  // (whose module information service it asks) are borrowed: both outlive the helper.
   TrustedProcessHelper(oru::IServiceLocator* locator, windows::vesk::CVeskDriverService& driverService,
-                       product::IModuleInfoProvider* moduleInfo, os_version_info& version = os_version_info::instance());
+                       const SolvikServices& services, os_version_info& version = os_version_info::instance());
   TrustedProcessHelper(const TrustedProcessHelper&) = delete;
   TrustedProcessHelper& operator=(const TrustedProcessHelper&) = delete;
 
@@ -55,7 +56,7 @@ class TrustedProcessHelper {
 
   oru::ObjectPtr<oru::ITracer> m_tracer;
   windows::vesk::CVeskDriverService& m_driverService;
-  product::IModuleInfoProvider* m_moduleInfo;  // the services holder's
+  const SolvikServices& m_services;
   PotentiallyTrustedProcess m_potentiallyTrustedProcess;
   oru::ObjectPtr<product::IFileNameMapper> m_fileNameMapper;
 };

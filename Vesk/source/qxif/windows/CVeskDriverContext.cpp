@@ -1,5 +1,7 @@
 #include "qxif/windows/CVeskDriverContext.h"
 
+#include "qxif/windows/driver_results.h"
+
 #include "solvik/common/oru/exceptions.h"
 #include "solvik/common/oru/result_codes.h"
 #include "solvik/common/tessel/root.h"
@@ -22,9 +24,6 @@ constexpr uint32_t kRegisterArgument4 = 0;
 constexpr uint32_t kRegisterArgument5 = 3;
 constexpr uint32_t kRegisterTrailing = 0;
 
-constexpr uint32_t kFacilityMask = 0x0FFF0000u;
-constexpr uint32_t kWin32Facility = 0x00070000u;
-
 }  // namespace
 
 void CVeskDriverContext::clientRegister() {
@@ -33,8 +32,8 @@ void CVeskDriverContext::clientRegister() {
                                        &solvik::vesk::countedHeapFree, kRegisterTrailing);
   if (r >= 0) return;
   oru::result_t code = oru::eUnspecified;
-  if ((static_cast<uint32_t>(r) & kFacilityMask) == kWin32Facility) {
-    code = oru::ResultFromWin32Error(static_cast<uint32_t>(r) & 0xFFFFu);
+  if (isWrappedWin32Error(r)) {
+    code = codeOfWrappedWin32Error(r);
     if (oru::succeeded(code)) return;
   }
   throw oru::CheckResultFailedException(kSource, kRegisterLine, code);

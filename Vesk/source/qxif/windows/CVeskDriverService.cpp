@@ -5,6 +5,7 @@
 #include "core/access_set.h"
 #include "core/process_access_entry.h"
 #include "core/process_info.h"
+#include "qxif/windows/driver_results.h"
 #include "qxif/windows/stand_in_journal.h"
 #include "solvik/common/oru/exceptions.h"
 #include "solvik/common/oru/result_codes.h"
@@ -18,9 +19,6 @@ namespace {
 // Fixed source name of the module-list failures (never __FILE__, which carries a build path).
 constexpr const char kModulesSource[] = "process_modules_enum";
 constexpr int32_t kQueryModulesLine = 43;
-
-constexpr uint32_t kFacilityMask = 0x0FFF0000u;
-constexpr uint32_t kWin32Facility = 0x00070000u;
 
 void journal(const char* operation, std::vector<uint64_t> values = {}) {
   StandInJournal::write(StandInCall{operation, std::move(values)});
@@ -78,8 +76,7 @@ uint64_t CVeskDriverService::getThreadStartAddress(uint32_t threadId) {
   tessel::Trace(root, 400, "vesk\tGet thread start address for tid=%d", threadId);
   uint64_t address = 0;
   const int32_t r = DRV_GetThreadStartAddress(m_context.clientHandle(), threadId, &address);
-  oru::result_t code = static_cast<oru::result_t>(r);
-  if (r < 0 && (code & kFacilityMask) == kWin32Facility) code = oru::ResultFromWin32Error(code & 0xFFFFu);
+  const oru::result_t code = isWrappedWin32Error(r) ? codeOfWrappedWin32Error(r) : static_cast<oru::result_t>(r);
   if (oru::failed(code)) {
     tessel::Trace(root, 300, "vesk\tCan't get thread start address for tid=%d, error=%08X", threadId, code);
     return 0;
