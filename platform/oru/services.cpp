@@ -31,6 +31,8 @@ oru::result_t ServiceLocator::GetInterface(oru::iid_t iid, uint32_t key, void** 
   {
     std::lock_guard<std::mutex> g(lock_);
     ++requests_[iid];
+    requestLog_.emplace_back(iid, key);
+    if (failRequestAt_ && --failRequestAt_ == 0) return failRequestCode_;
     auto f = failures_.find(iid);
     if (f != failures_.end()) return f->second;
     auto it = services_.find({iid, key});
@@ -60,6 +62,17 @@ void ServiceLocator::failService(oru::iid_t iid, oru::result_t code) {
     failures_[iid] = code;
 }
 
+void ServiceLocator::failRequest(uint32_t nth, oru::result_t code) {
+  std::lock_guard<std::mutex> g(lock_);
+  failRequestAt_ = nth;
+  failRequestCode_ = code;
+}
+
+std::vector<std::pair<oru::iid_t, uint32_t>> ServiceLocator::requestLog() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return requestLog_;
+}
+
 uint32_t ServiceLocator::requests(oru::iid_t iid) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = requests_.find(iid);
@@ -71,6 +84,9 @@ void ServiceLocator::reset() {
   services_.clear();
   failures_.clear();
   requests_.clear();
+  requestLog_.clear();
+  failRequestAt_ = 0;
+  failRequestCode_ = 0;
 }
 
 // ---- allocator ----
