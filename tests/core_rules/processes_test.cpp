@@ -3,6 +3,9 @@
 // ids, the reload notification and the exit with what it clears.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@ struct StartCase {
   bool trustedLocalActivity;
   uint8_t restrictedByParent;
 };
+std::ostream& operator<<(std::ostream& os, const StartCase& c) { return os << c.name; }
 
 class StartRecord : public Processes, public ::testing::WithParamInterface<StartCase> {};
 
@@ -92,6 +96,7 @@ struct ApplicationCase {
   uint32_t effectiveAppId;
   uint32_t found;  // 0: not found
 };
+std::ostream& operator<<(std::ostream& os, const ApplicationCase& c) { return os << c.name; }
 
 class ApplicationOfProcess : public Processes, public ::testing::WithParamInterface<ApplicationCase> {};
 
@@ -202,6 +207,7 @@ struct RuleIdCase {
   uint64_t ruleId;
   uint32_t resId;  // 0: not found, with its line
 };
+std::ostream& operator<<(std::ostream& os, const RuleIdCase& c) { return os << c.name; }
 
 class RuleIds : public Processes, public ::testing::WithParamInterface<RuleIdCase> {};
 
@@ -257,6 +263,7 @@ struct ReloadCase {
   bool processExited;
   Reload expected;
 };
+std::ostream& operator<<(std::ostream& os, const ReloadCase& c) { return os << c.name; }
 
 class ReloadNotification : public Processes, public ::testing::WithParamInterface<ReloadCase> {};
 
