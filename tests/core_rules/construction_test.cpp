@@ -76,6 +76,17 @@ TEST_F(Construction, CallsNothingOnTheDriverService) {
   EXPECT_EQ(calls[0].function, "DRV_ClientRegister");
 }
 
+// Others may keep the tree after the rule manager is gone; its purges then tell no one.
+TEST_F(Construction, ATreeKeptBeyondTheRuleManagerNoLongerCallsIt) {
+  start({.pid = 10, .uniquePid = 0x100});
+  setApplication(10, kEditor, kEditor);
+  const std::shared_ptr<solvik::vesk::ProcessTree> tree = rules().processTree();
+  destroyCore();
+  tree->ProcessExited(10);  // purges the process: the listener would be called here
+  solvik::vesk::ProcessInfo info;
+  EXPECT_FALSE(tree->GetInfoByUniquePid(0x100, &info));
+}
+
 // ---- a refusal at each fetch ----
 
 struct Refusal {

@@ -197,10 +197,12 @@ class DeadApplicationListAlone : public vesktest::VeskTest {
   DeadApplicationList list{std::shared_ptr<solvik::vesk::IApplicationAccessCache>(faces),
                            std::shared_ptr<solvik::vesk::IAppStateStore>(faces)};
 
-  static std::string held() {
+  // The note of `locks` spin locks held, in checked builds (which count them).
+  static std::string held(uint32_t locks) {
 #if VESK_CHECKED_BUILD
-    return " locks 1";
+    return " locks " + std::to_string(locks);
 #else
+    (void)locks;
     return "";
 #endif
   }
@@ -215,13 +217,13 @@ TEST_F(DeadApplicationListAlone, RemovesEachExpiredApplicationUnderItsLock) {
   winsim::advanceClock(180 * 1000);
   list.add(3);
   list.purge();
-  EXPECT_EQ(faces->calls, (std::vector<std::string>{"erase access 1" + held(), "remove state 1" + held()}));
+  EXPECT_EQ(faces->calls, (std::vector<std::string>{"erase access 1" + held(1), "remove state 1" + held(1)}));
   EXPECT_FALSE(list.contains(1));
   EXPECT_TRUE(list.contains(2)) << "exactly 180 s: not more";
   EXPECT_TRUE(list.contains(3));
   faces->calls.clear();
   list.removeApplicationRules(7);
-  EXPECT_EQ(faces->calls, (std::vector<std::string>{"erase access 7", "remove state 7"}));
+  EXPECT_EQ(faces->calls, (std::vector<std::string>{"erase access 7" + held(0), "remove state 7" + held(0)}));
 }
 
 TEST_F(DeadApplicationListAlone, KeepsBothFacesAlive) {

@@ -85,7 +85,8 @@ CVeskRuleManager::CVeskRuleManager(CVeskCore* core)
   writeLine(GetTracer(), kInitLevel, "vesk\tCVeskRuleManager: init done.");
 }
 
-CVeskRuleManager::~CVeskRuleManager() = default;
+// The tree is shared and may outlive us: it must not call back into a destroyed listener.
+CVeskRuleManager::~CVeskRuleManager() { m_processTree->SetListener(nullptr); }
 
 // ---- IProcessTreeListener ----
 
