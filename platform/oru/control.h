@@ -180,8 +180,8 @@ Allocator& allocator();
 Tracer& tracer();
 ThreadPoolFactory& threadPools();
 
-// Back to the start: the allocator, tracer and pool factory registered in the locator,
-// nothing injected, nothing recorded.
+// Back to the start: the allocator, tracer, pool factory and scheduler
+// (control_scheduler.h) registered in the locator, nothing injected, nothing recorded.
 void reset();
 
 }  // namespace orusim

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/oru/control.h"
+#include "platform/oru/control_scheduler.h"
 #include "platform/product/control.h"
 
 namespace orusim {
@@ -278,12 +279,14 @@ ThreadPoolFactory& threadPools() {
 
 void reset() {
   threadPools().reset();
+  scheduler().reset();
   locator().reset();
   allocator().reset();
   tracer().reset();
   locator().registerService(oru::IAllocator::iid, 0, &allocator());
   locator().registerService(oru::ITracer::iid, 0, &tracer());
   locator().registerService(oru::IThreadPoolFactory::iid, 0, &threadPools());
+  locator().registerService(oru::IScheduler::iid, 0, &scheduler());
   productsim::reset();  // the product's services register themselves again
 }
 

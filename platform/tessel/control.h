@@ -28,7 +28,16 @@ void setServiceLocator(oru::IServiceLocator* locator);
 
 // ---- exports (place 14) ----
 void removeExport(uint32_t module, uint32_t function);
+// Place 14 answers with the test's own function instead (a framework that misbehaves);
+// reset() restores the stand-in's.
+void replaceExport(uint32_t module, uint32_t function, void* replacement);
 uint32_t resolveCount(uint32_t module, uint32_t function);
+
+// ---- the per-process value (module 5, 0xBC2D1A96) ----
+// Answers `value(pid)`; 0 for every pid until set.
+void setProcessValue(std::function<uint32_t(uint32_t pid)> value);
+// The pids it was called with, in order.
+std::vector<uint32_t> processValueCalls();
 
 // ---- trace sink (module 1, 0x5EC5256C) ----
 struct TraceLine {

@@ -144,6 +144,16 @@ uint64_t currentTimeExport() {
   return winsim::systemTime() * 10ull + 5049112320000000000ull;
 }
 
+uint32_t processValueExport(uint32_t pid) {
+  std::function<uint32_t(uint32_t)> value;
+  {
+    std::lock_guard<std::mutex> g(state().lock);
+    if (state().processValueCalls.size() < 4096) state().processValueCalls.push_back(pid);
+    value = state().processValue;
+  }
+  return value ? value(pid) : 0;
+}
+
 void* findExport(uint32_t module, uint32_t function) {
   switch (module) {
     case tessel::kModuleStrings:
@@ -154,6 +164,7 @@ void* findExport(uint32_t module, uint32_t function) {
       return nullptr;
     case tessel::kModuleTime:
       if (function == tessel::kFnCurrentTime) return reinterpret_cast<void*>(&currentTimeExport);
+      if (function == tessel::kFnProcessValue) return reinterpret_cast<void*>(&processValueExport);
       return nullptr;
     default:
       return nullptr;
@@ -168,6 +179,11 @@ class Root final : public tessel::IRoot {
       std::lock_guard<std::mutex> g(state().lock);
       ++state().resolutions[{module, function}];
       if (state().removedExports.count({module, function})) return 0x80000042;
+      auto replaced = state().replacedExports.find({module, function});
+      if (replaced != state().replacedExports.end()) {
+        *cell = replaced->second;
+        return 0;
+      }
     }
     void* fn = findExport(module, function);
     if (!fn) return 0x80000042;
@@ -319,6 +335,7 @@ void reset() {
   auto& s = state();
   s.serviceLocator = nullptr;
   s.removedExports.clear();
+  s.replacedExports.clear();
   s.resolutions.clear();
   s.traceThreshold = 0xFFFFFFFF;
   s.traceDisabled.clear();
@@ -333,6 +350,8 @@ void reset() {
   s.sent.clear();
   s.failSend = 0;
   s.factories.clear();
+  s.processValue = nullptr;
+  s.processValueCalls.clear();
   detail::resetPools(s.factories);  // the thread-pool factory stays installed
 }
 
@@ -344,6 +363,11 @@ void setServiceLocator(oru::IServiceLocator* locator) {
 void removeExport(uint32_t module, uint32_t function) {
   std::lock_guard<std::mutex> g(state().lock);
   state().removedExports.insert({module, function});
+}
+
+void replaceExport(uint32_t module, uint32_t function, void* replacement) {
+  std::lock_guard<std::mutex> g(state().lock);
+  state().replacedExports[{module, function}] = replacement;
 }
 
 uint32_t resolveCount(uint32_t module, uint32_t function) {
@@ -435,6 +459,16 @@ void failNextSend(tessel::result_t code) {
 void registerObjectFactory(uint32_t iid, ObjectFactory factory) {
   std::lock_guard<std::mutex> g(state().lock);
   state().factories[iid] = std::move(factory);
+}
+
+void setProcessValue(std::function<uint32_t(uint32_t pid)> value) {
+  std::lock_guard<std::mutex> g(state().lock);
+  state().processValue = std::move(value);
+}
+
+std::vector<uint32_t> processValueCalls() {
+  std::lock_guard<std::mutex> g(state().lock);
+  return state().processValueCalls;
 }
 
 }  // namespace tesselsim

@@ -1,6 +1,7 @@
 // Inner state of the framework stand-in, shared by its source files.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@ struct State {
   std::mutex lock;
   oru::IServiceLocator* serviceLocator = nullptr;  // null: orusim::locator()
   std::set<std::pair<uint32_t, uint32_t>> removedExports;
+  std::map<std::pair<uint32_t, uint32_t>, void*> replacedExports;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> resolutions;
 
   uint32_t traceThreshold = 0xFFFFFFFF;
@@ -33,6 +35,9 @@ struct State {
   tessel::result_t failSend = 0;
 
   std::map<uint32_t, ObjectFactory> factories;
+
+  std::function<uint32_t(uint32_t)> processValue;
+  std::vector<uint32_t> processValueCalls;
 };
 
 State& state();

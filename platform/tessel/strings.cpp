@@ -1,8 +1,11 @@
 // The framework's record-string functions (module 0x26), working on the root heap.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/tessel/root_state.h"
+#include "vesk_platform/utf16_case.h"
 
 namespace tesselsim::detail {
 namespace {
@@ -50,9 +53,11 @@ tessel::result_t store(TesselStringLayout* target, const std::u16string& text) {
   return 0;
 }
 
-std::u16string contents(const TesselStringLayout* s) {
-  return s && s->data ? std::u16string(s->data, s->length) : std::u16string();
+std::u16string_view view(const TesselStringLayout* s) {
+  return s && s->data ? std::u16string_view(s->data, s->length) : std::u16string_view();
 }
+
+std::u16string contents(const TesselStringLayout* s) { return std::u16string(view(s)); }
 
 tessel::result_t stringCopy(TesselStringLayout* target, uint32_t position, uint32_t count, const void* source,
                             uint32_t, int32_t codePage) {
@@ -82,26 +87,30 @@ int32_t stringCompare(const TesselStringLayout* a, uint32_t position, uint32_t c
   return current.substr(position, end - position) == other ? 0 : -1;
 }
 
+// Searched in place: names searched suffix by suffix must not be copied per call.
 int32_t stringFind(const TesselStringLayout* text, const void* pattern, uint32_t start, uint32_t count,
                    int32_t codePage, uint32_t flags) {
   std::u16string needle;
-  if (!readText(pattern, codePage, needle)) return -1;
-  std::u16string hay = contents(text);
-  if (start > hay.size()) return -1;
+  if (!readText(pattern, codePage, needle)) return tessel::kStringFindNone;
+  std::u16string_view hay = view(text);
+  if (start > hay.size()) return tessel::kStringFindNone;
   size_t end = count == 0xFFFF ? hay.size() : std::min<size_t>(hay.size(), size_t(start) + count);
   hay = hay.substr(0, end);
-  if (flags & 0x4000000) {
-    for (auto& c : hay) c = lower(c);
-    for (auto& c : needle) c = lower(c);
-  }
-  size_t at = hay.find(needle, start);
-  return at == std::u16string::npos ? -1 : static_cast<int32_t>(at);
+  const bool ignoreCase = (flags & tessel::kStringFindIgnoreCase) != 0;
+  auto same = [ignoreCase](char16_t a, char16_t b) {
+    return a == b || (ignoreCase && vesk::text::toLower(a) == vesk::text::toLower(b));
+  };
+  auto at = std::search(hay.begin() + start, hay.end(), needle.begin(), needle.end(), same);
+  if (at == hay.end() && !needle.empty()) return tessel::kStringFindNone;
+  return static_cast<int32_t>(at - hay.begin());
 }
 
-tessel::result_t textToLower(char16_t* buffer, uint32_t bytes, int32_t codePage) {
+// 0xBA2D0C6F folds with `lower` above, 0xDAE8A8D0 with the system's case table.
+template <char16_t (*Fold)(char16_t)>
+tessel::result_t lowerInPlace(char16_t* buffer, uint32_t bytes, int32_t codePage) {
   if (codePage != tessel::kCodePageUtf16) return 0x80000046;
   if (!buffer) return bytes ? 0x80000046 : 0;
-  for (uint32_t i = 0; i < bytes / 2; ++i) buffer[i] = lower(buffer[i]);
+  for (uint32_t i = 0; i < bytes / 2; ++i) buffer[i] = Fold(buffer[i]);
   return 0;
 }
 
@@ -135,6 +144,23 @@ tessel::result_t stringReplace(TesselStringLayout* target, const void* what, uin
   return store(target, result);
 }
 
+tessel::result_t wideToNarrow(const char16_t* source, uint32_t sourceUnits, char* target, uint32_t targetBytes,
+                              uint32_t* needed, int32_t codePage) {
+  if (!needed || codePage != tessel::kCodePage8Bit || (!source && sourceUnits)) return 0x80000046;
+  uint64_t units = 0;
+  if (sourceUnits == 0xFFFFFFFFu) {
+    while (source && source[units]) ++units;
+  } else {
+    units = sourceUnits;
+  }
+  if (units >= 0xFFFFFFFFu) return 0x80000041;
+  *needed = static_cast<uint32_t>(units + 1);
+  if (!target || targetBytes < units + 1) return tessel::kBufferTooSmall;
+  for (uint64_t i = 0; i < units; ++i) target[i] = source[i] <= 0xFF ? static_cast<char>(source[i]) : '?';
+  target[units] = 0;
+  return 0;
+}
+
 }  // namespace
 
 void* stringExport(uint32_t function) {
@@ -145,10 +171,14 @@ void* stringExport(uint32_t function) {
       return reinterpret_cast<void*>(&stringCompare);
     case tessel::kFnStringFind:
       return reinterpret_cast<void*>(&stringFind);
+    case tessel::kFnKeyTextToLower:
+      return reinterpret_cast<void*>(&lowerInPlace<vesk::text::toLower>);
     case tessel::kFnStringToLower:
-      return reinterpret_cast<void*>(&textToLower);
+      return reinterpret_cast<void*>(&lowerInPlace<lower>);
     case tessel::kFnStringReplace:
       return reinterpret_cast<void*>(&stringReplace);
+    case tessel::kFnWideToNarrow:
+      return reinterpret_cast<void*>(&wideToNarrow);
     default:
       return nullptr;
   }

@@ -7,6 +7,7 @@
 #include "platform/windows/file_ops_control.h"
 #include "platform/windows/files.h"
 #include "platform/windows/injection.h"
+#include "platform/windows/machine.h"
 #include "platform/windows/process_control.h"
 #include "platform/windows/reset_hooks.h"
 #include "platform/windows/users.h"
@@ -113,9 +114,7 @@ std::u16string searchFor(const char16_t* searchPath, const std::u16string& name)
       std::lock_guard<std::mutex> g(o.lock);
       directories = {o.currentDirectory, o.systemDirectory};
     }
-    char16_t windows[MAX_PATH] = {};
-    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) directories.emplace_back(windows, n);
+    if (std::u16string windows = windowsDirectory(); !windows.empty()) directories.push_back(std::move(windows));
     if (auto path = environment::get(u"PATH")) {
       auto entries = splitList(*path);
       directories.insert(directories.end(), entries.begin(), entries.end());
@@ -189,7 +188,8 @@ BOOL DeleteFileW(LPCWSTR fileName) {
   if (error == 0) removeFileEntry(path);
   {
     std::lock_guard<std::mutex> g(ops().lock);
-    ops().deleteCalls.push_back(winsim::fileops::DeleteCall{path, sid, error});
+    if (ops().deleteCalls.size() < kRecordLimit)
+      ops().deleteCalls.push_back(winsim::fileops::DeleteCall{path, sid, error});
   }
   if (error != 0) {
     SetLastError(error);
@@ -214,7 +214,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
     return FALSE;
   }
   std::lock_guard<std::mutex> g(ops().lock);
-  ops().attributeChanges.push_back(winsim::fileops::AttributeChange{path, attributes});
+  if (ops().attributeChanges.size() < kRecordLimit)
+    ops().attributeChanges.push_back(winsim::fileops::AttributeChange{path, attributes});
   return TRUE;
 }
 
@@ -248,7 +249,9 @@ DWORD SearchPathW(LPCWSTR path, LPCWSTR fileName, LPCWSTR extension, DWORD buffe
     }
   }
   std::lock_guard<std::mutex> g(ops().lock);
-  ops().searchCalls.push_back(winsim::fileops::SearchCall{name, ext, bufferLength, result});
+  // Bounded: one long command line makes a search per blank and extension.
+  if (ops().searchCalls.size() < kRecordLimit)
+    ops().searchCalls.push_back(winsim::fileops::SearchCall{name, ext, bufferLength, result});
   return result;
 }
 

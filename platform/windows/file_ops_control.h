@@ -1,6 +1,6 @@
 // Control face of file deletion, attribute changes and the path search of the
-// simulated Windows (the files themselves are in files_control.h). The system never
-// includes this file.
+// simulated Windows (the files themselves are in files_control.h). Each call log keeps
+// the first 4096 calls since reset. The system never includes this file.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ std::vector<AttributeChange> attributeChanges();
 
 // ---- SearchPathW ----
 // Without a search path the name is looked for in the current directory, the system
-// directory, the Windows directory (GetWindowsDirectoryW) and then each entry of PATH.
+// directory, the Windows directory (os::setWindowsDirectory) and then each entry of PATH.
 // After reset the current and the system directory are C:\Windows\system32. The path
 // comes back as it was built (directory, name, extension), in the case given.
 void setCurrentDirectory(const std::u16string& directory);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/windows/control.h"
@@ -41,5 +42,9 @@ Machine& machine();
 
 // Counts down an "n-th call from now" switch; true when this call is the one to fail.
 bool countDown(uint32_t& nth);
+
+// The Windows folder as the stand-in's own searches read it: not a GetWindowsDirectoryW
+// call, so they neither count nor take its injected failures and changes.
+std::u16string windowsDirectory();
 
 }  // namespace winsim::detail

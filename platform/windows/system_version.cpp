@@ -1,9 +1,12 @@
 // The simulated system version, Windows folder and kernel32 procedure table.
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "platform/windows/etw_module.h"
 #include "platform/windows/machine.h"
 #include "platform/windows/reset_hooks.h"
 #include "platform/windows/system_control.h"
@@ -27,6 +30,10 @@ struct SystemState {
   DWORD failVersionError = 0;
 
   std::u16string windowsDirectory = u"C:\\Windows";
+  uint32_t windowsDirectoryCalls = 0;
+  std::deque<std::u16string> nextWindowsDirectories;
+  uint32_t failWindowsDirectoryAt = 0;
+  DWORD failWindowsDirectoryError = 0;
 
   bool hasIsWow64 = true;
   bool wow64 = false;
@@ -54,6 +61,10 @@ void resetSystem() {
   s.versionCalls = 0;
   s.failVersionAt = 0;
   s.windowsDirectory = u"C:\\Windows";
+  s.windowsDirectoryCalls = 0;
+  s.nextWindowsDirectories.clear();
+  s.failWindowsDirectoryAt = 0;
+  s.failWindowsDirectoryError = 0;
   s.hasIsWow64 = true;
   s.wow64 = false;
   s.isWow64Error = 0;
@@ -81,6 +92,12 @@ BOOL isWow64Process(HANDLE, BOOL* wow64) {
 }
 
 }  // namespace
+
+std::u16string windowsDirectory() {
+  std::lock_guard<std::mutex> g(sys().lock);
+  return sys().windowsDirectory;
+}
+
 }  // namespace winsim::detail
 
 namespace winsim::os {
@@ -120,6 +137,22 @@ void failVersion(uint32_t nth, DWORD error) {
 void setWindowsDirectory(std::u16string_view path) {
   std::lock_guard<std::mutex> g(sys().lock);
   sys().windowsDirectory = std::u16string(path);
+}
+
+void queueWindowsDirectories(std::vector<std::u16string> next) {
+  std::lock_guard<std::mutex> g(sys().lock);
+  sys().nextWindowsDirectories.assign(std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+}
+
+void failWindowsDirectory(uint32_t nth, DWORD error) {
+  std::lock_guard<std::mutex> g(sys().lock);
+  sys().failWindowsDirectoryAt = nth;
+  sys().failWindowsDirectoryError = error;
+}
+
+uint32_t windowsDirectoryCalls() {
+  std::lock_guard<std::mutex> g(sys().lock);
+  return sys().windowsDirectoryCalls;
 }
 
 void removeIsWow64Process() {
@@ -193,8 +226,18 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
   std::u16string dir;
   {
-    std::lock_guard<std::mutex> g(sys().lock);
-    dir = sys().windowsDirectory;
+    auto& s = sys();
+    std::lock_guard<std::mutex> g(s.lock);
+    ++s.windowsDirectoryCalls;
+    if (countDown(s.failWindowsDirectoryAt)) {
+      SetLastError(s.failWindowsDirectoryError);
+      return 0;
+    }
+    dir = s.windowsDirectory;
+    if (!s.nextWindowsDirectories.empty()) {
+      s.windowsDirectory = std::move(s.nextWindowsDirectories.front());
+      s.nextWindowsDirectories.pop_front();
+    }
   }
   UINT needed = static_cast<UINT>(dir.size() + 1);
   if (!buffer || size < needed) return needed;
@@ -208,6 +251,7 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   if (!moduleName) return kMainModule;
   std::u16string_view name(moduleName);
   if (equalNoCase(name, u"kernel32") || equalNoCase(name, u"kernel32.dll")) return kKernel32;
+  if (HMODULE advapi32 = advapi32ModuleNamed(name)) return advapi32;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
@@ -219,6 +263,7 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
   ++s.procAddressCalls[name];
   if (module == kKernel32 && name == "IsWow64Process" && s.hasIsWow64)
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&isWow64Process));
+  if (FARPROC found = advapi32Procedure(module, name)) return found;
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }

@@ -97,6 +97,72 @@ TEST_F(RootStandIn, UnknownExportLeavesTheCellNull) {
   EXPECT_EQ(tesselsim::resolveCount(tessel::kModuleTrace, tessel::kFnTrace), 1u);
 }
 
+void* resolveString(uint32_t function) {
+  void* cell = nullptr;
+  tessel::GetRoot()->ResolveExport(&cell, tessel::kModuleStrings, function, 0);
+  return cell;
+}
+
+// The name search: a position, or 0xFFFE for none (never -1); the count limits the part
+// searched; flag 0x4000000 ignores case by the system's table.
+TEST_F(RootStandIn, StringFindAnswers0xFFFEForNone) {
+  auto find = reinterpret_cast<tessel::StringFindFn>(resolveString(tessel::kFnStringFind));
+  ASSERT_NE(find, nullptr);
+  tessel::TesselString text;
+  ASSERT_EQ(text.assign(u"Contoso Inc, INC \u0414\u041E\u041A"), 0u);
+  struct Row {
+    const char16_t* pattern;
+    uint32_t start;
+    uint32_t count;
+    uint32_t flags;
+    int32_t want;
+  };
+  constexpr uint32_t kIgnoreCase = tessel::kStringFindIgnoreCase;
+  const Row rows[] = {
+      {u"Inc", 0, 0xFFFF, 0, 8},
+      {u"Inc", 9, 0xFFFF, 0, tessel::kStringFindNone},
+      {u"inc", 9, 0xFFFF, kIgnoreCase, 13},
+      {u"inc", 9, 0xFFFF, 0x06000000, 13},
+      {u"Inc", 0, 10, 0, tessel::kStringFindNone},
+      {u"Inc", 0, 11, 0, 8},
+      {u"\u0434\u043E\u043A", 0, 0xFFFF, kIgnoreCase, 17},
+      {u"\u0434\u043E\u043A", 0, 0xFFFF, 0, tessel::kStringFindNone},
+      {u"x", 21, 0xFFFF, 0, tessel::kStringFindNone},
+      {u"", 3, 0xFFFF, 0, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start);
+    EXPECT_EQ(find(text.layout(), row.pattern, row.start, row.count, tessel::kCodePageUtf16, row.flags), row.want);
+  }
+}
+
+// 0xBA2D0C6F folds ASCII and Latin-1 letters; 0xDAE8A8D0 every letter the system's case
+// table maps. Both in place, over the byte length given.
+TEST_F(RootStandIn, TheTwoLowerCaseConversions) {
+  auto text = reinterpret_cast<tessel::TextToLowerFn>(resolveString(tessel::kFnStringToLower));
+  auto key = reinterpret_cast<tessel::TextToLowerFn>(resolveString(tessel::kFnKeyTextToLower));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(key, nullptr);
+  std::u16string a = u"AB\u00C0\u0414\u01C4", b = a;
+  EXPECT_EQ(text(a.data(), 8, tessel::kCodePageUtf16), 0u);
+  EXPECT_EQ(a, u"ab\u00E0\u0414\u01C4") << "the last unit is past the length";
+  EXPECT_EQ(key(b.data(), 10, tessel::kCodePageUtf16), 0u);
+  EXPECT_EQ(b, u"ab\u00E0\u0434\u01C6");
+  EXPECT_NE(key(b.data(), 10, -12), 0u);
+}
+
+int32_t findNothingEver(const tessel::TesselStringLayout*, const void*, uint32_t, uint32_t, int32_t, uint32_t) {
+  return -1;
+}
+
+TEST_F(RootStandIn, AReplacedExportAnswersUntilReset) {
+  tesselsim::replaceExport(tessel::kModuleStrings, tessel::kFnStringFind, reinterpret_cast<void*>(&findNothingEver));
+  EXPECT_EQ(resolveString(tessel::kFnStringFind), reinterpret_cast<void*>(&findNothingEver));
+  EXPECT_EQ(tesselsim::resolveCount(tessel::kModuleStrings, tessel::kFnStringFind), 1u);
+  tesselsim::reset();
+  EXPECT_NE(resolveString(tessel::kFnStringFind), reinterpret_cast<void*>(&findNothingEver));
+}
+
 TEST_F(RootStandIn, HeapAccountingCatchesALeak) {
   void* block = nullptr;
   auto* heap = tessel::GetRoot()->second();

@@ -135,4 +135,25 @@ TEST_F(FileOps, SearchPathBufferSizes) {
   EXPECT_EQ(winsim::callCount("SearchPathW"), 5u);
 }
 
+// The call logs keep the first 4096 calls: a command line with a few thousand blanks
+// makes a search per blank and extension, and a fuzz run makes many such lines.
+TEST_F(FileOps, CallLogsKeepTheFirst4096Calls) {
+  files::addFile(u"C:\\a.txt");
+  for (int i = 0; i < 4100; ++i) {
+    SearchPathW(nullptr, i == 0 ? u"first" : u"later", nullptr, 0, nullptr, nullptr);
+    DeleteFileW(i == 0 ? u"C:\\first.txt" : u"C:\\later.txt");
+    SetFileAttributesW(u"C:\\a.txt", i == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE);
+  }
+  const auto searches = fileops::searchCalls();
+  const auto deletions = fileops::deleteCalls();
+  const auto changes = fileops::attributeChanges();
+  ASSERT_EQ(searches.size(), 4096u);
+  ASSERT_EQ(deletions.size(), 4096u);
+  ASSERT_EQ(changes.size(), 4096u);
+  EXPECT_EQ(searches[0].fileName, u"first");
+  EXPECT_EQ(deletions[0].path, u"C:\\first.txt");
+  EXPECT_EQ(changes[0].attributes, DWORD(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(winsim::callCount("SearchPathW"), 4100u);  // counted, only not recorded
+}
+
 }  // namespace

@@ -173,6 +173,32 @@ TEST_F(MachineTest, WindowsDirectory) {
   EXPECT_EQ(std::u16string(buffer), u"D:\\WINNT");
 }
 
+// The folder moves on after each call that read it; the n-th call fails with the error
+// given (also none); every call counts.
+TEST_F(MachineTest, WindowsDirectoryChangesAndFailures) {
+  char16_t buffer[16];
+  os::queueWindowsDirectories({u"D:\\A", u"E:\\B"});
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 2), 11u) << "C:\\Windows, too small, still moves on";
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 4u);
+  EXPECT_EQ(std::u16string(buffer), u"D:\\A");
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 4u);
+  EXPECT_EQ(std::u16string(buffer), u"E:\\B");
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 4u);
+  EXPECT_EQ(std::u16string(buffer), u"E:\\B");
+
+  os::failWindowsDirectory(2, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 4u);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  os::failWindowsDirectory(1, ERROR_SUCCESS);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 16), 4u);
+  EXPECT_EQ(os::windowsDirectoryCalls(), 8u);
+}
+
 BOOL askWow64() {
   HMODULE kernel = GetModuleHandleW(u"kernel32");
   FARPROC proc = GetProcAddress(kernel, "IsWow64Process");

@@ -285,6 +285,30 @@ TEST_F(TesselStringTest, MissingFrameworkFunctionsFailWithoutACall) {
   EXPECT_EQ(other.capacity(), 3u);
 }
 
+// In place: the buffer and its capacity stay, the terminator moves.
+TEST_F(TesselStringTest, TruncateKeepsTheBuffer) {
+  TesselString s;
+  s.truncate(0);
+  EXPECT_EQ(s.data(), nullptr);
+  ASSERT_EQ(s.assign(u"Contoso Inc"), 0u);
+  const char16_t* data = s.data();
+  const uint32_t capacity = s.capacity();
+  const uint64_t allocations = tesselsim::heapAllocations();
+  s.truncate(20);
+  EXPECT_EQ(text(s), u"Contoso Inc");
+  s.truncate(11);
+  EXPECT_EQ(text(s), u"Contoso Inc");
+  s.truncate(7);
+  EXPECT_EQ(text(s), u"Contoso");
+  EXPECT_EQ(s.c_str()[7], u'\0');
+  s.truncate(0);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(s.c_str()[0], u'\0');
+  EXPECT_EQ(s.data(), data);
+  EXPECT_EQ(s.capacity(), capacity);
+  EXPECT_EQ(tesselsim::heapAllocations(), allocations);
+}
+
 TEST_F(TesselStringTest, HashOfTheUnits) {
   TesselString s;
   EXPECT_EQ(s.hash(), 0u) << "empty string";

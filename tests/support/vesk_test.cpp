@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/trelum/control.h"
 #include "solvik/common/tessel/root.h"
 
 namespace vesktest {
@@ -48,6 +49,7 @@ void VeskTest::TearDown() {
     EXPECT_EQ(winsim::heapLiveBlocks(), processBlocks_) << "process heap blocks left";
     EXPECT_EQ(orusim::allocator().liveBlocks(), allocatorBlocks_) << "allocator blocks left";
     EXPECT_EQ(winsim::openHandleCount(), handles_) << "handles left open";
+    EXPECT_EQ(trelsim::liveObjects(), 0u) << "network filter objects left";
   }
   winsim::setFaultHandler(nullptr);
 }

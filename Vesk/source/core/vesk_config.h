@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "solvik/common/helpers/atomic_words.h"
+
 namespace solvik::vesk {
 
 class CVeskSettings;
@@ -54,7 +56,7 @@ struct VeskConfig {
   std::atomic<uint32_t> ClearExistingTempAppMin{5760};
 };
 
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "the flags are read and written as one 8-byte access");
+static_assert(solvik::kAtomicU64IsOneAccess, "the flags are read and written as one 8-byte access");
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint8_t>::is_always_lock_free);
 
 // Whether signatures are to be checked for trust: bit 0x20 of the flags is clear.

@@ -24,8 +24,12 @@ class IRecord {
   virtual void slot6() = 0;                                                           // slot 6
   // Fields back to their defaults through the type's descriptor; the header word stays.
   virtual result_t reset() = 0;                                                       // slot 7
-  virtual void slot8() = 0;                                                           // slot 8
-  virtual void slot9() = 0;                                                           // slot 9
+  // Slots 8 and 9 as we read the framework's calls: after it has read a record stored
+  // in an older layout, it names that layout's version (slot 8 also the type name it was
+  // stored under), and the record brings its fields up to the current layout. A record
+  // without older layouts does nothing.
+  virtual void afterLoad(uint32_t layoutVersion, const char* typeName) = 0;          // slot 8
+  virtual void afterLoadVersion(uint32_t layoutVersion) = 0;                          // slot 9
   virtual uint32_t slot10() const = 0;                                                // slot 10
   virtual uint32_t slot11() const = 0;                                                // slot 11
 

@@ -94,12 +94,16 @@ inline constexpr uint32_t kFnStringCopy = 0x0A02700B;
 inline constexpr uint32_t kFnStringFind = 0x3EE390D3;
 inline constexpr uint32_t kFnStringCompare = 0xCB15477B;
 inline constexpr uint32_t kFnStringToLower = 0xBA2D0C6F;
+inline constexpr uint32_t kFnKeyTextToLower = 0xDAE8A8D0;
 inline constexpr uint32_t kFnStringReplace = 0x0D5E9CC5;
+inline constexpr uint32_t kFnWideToNarrow = 0x10A92E27;
 inline constexpr uint32_t kModuleTrace = 1;
 inline constexpr uint32_t kFnTrace = 0x5EC5256C;
 inline constexpr uint32_t kFnFormatPrint = 0x1E98F2EE;
 inline constexpr uint32_t kModuleTime = 5;
 inline constexpr uint32_t kFnCurrentTime = 0x3A5A2BBE;
+// A 32-bit value the framework keeps for a process, by pid.
+inline constexpr uint32_t kFnProcessValue = 0xBC2D1A96;
 
 inline constexpr int32_t kCodePageUtf16 = 1200;
 inline constexpr int32_t kCodePage8Bit = -12;
@@ -130,10 +134,15 @@ using StringCompareFn = int32_t (*)(const TesselStringLayout* a, uint32_t positi
                                     const void* text, uint32_t textBytes, int32_t codePage);
 // String find (text, pattern, start, count, code page, flags): position of the first
 // occurrence of the zero-terminated pattern at or after `start` within `count`
-// characters (0xFFFF = to the end), -1 when there is none. Flag 0x4000000 ignores case.
+// characters (0xFFFF = to the end), kStringFindNone when there is none. Flag 0x4000000
+// ignores case (the stand-in folds both sides with the system's case table).
+inline constexpr int32_t kStringFindNone = 0xFFFE;
+inline constexpr uint32_t kStringFindIgnoreCase = 0x4000000;
 using StringFindFn = int32_t (*)(const TesselStringLayout* text, const void* pattern, uint32_t start,
                                  uint32_t count, int32_t codePage, uint32_t flags);
-// 0xBA2D0C6F: converts a UTF-16 buffer (length in bytes) to lower case in place.
+// 0xBA2D0C6F and 0xDAE8A8D0: convert a UTF-16 buffer (length in bytes) to lower case in
+// place. The stand-in's 0xDAE8A8D0 (key texts, sub-group names) uses the system's case
+// table; its 0xBA2D0C6F folds ASCII and Latin-1 letters only.
 using TextToLowerFn = result_t (*)(char16_t* buffer, uint32_t bytes, int32_t codePage);
 // String replace (string, what, 0, code page, flags, with, 0, code page): replaces the
 // occurrences of `what` by `with`. Stand-in rules: flag 0x4000000 compares without
@@ -142,11 +151,22 @@ using TextToLowerFn = result_t (*)(char16_t* buffer, uint32_t bytes, int32_t cod
 using StringReplaceFn = result_t (*)(TesselStringLayout* text, const void* what, uint32_t reserved,
                                      int32_t whatCodePage, uint32_t flags, const void* with,
                                      uint32_t reserved2, int32_t withCodePage);
+// Wide-to-narrow conversion (source, source units, target, target bytes, out needed
+// bytes, target code page): the UTF-16 source (0xFFFFFFFF units: up to its terminating
+// zero) as text of the code page (-12: one byte per unit, '?' for a unit above 0xFF),
+// terminated. *needed receives the bytes the text takes with its terminator. A target
+// too small for them answers 0x80000044 and writes nothing, so the caller can grow it
+// to *needed and convert again.
+inline constexpr result_t kBufferTooSmall = 0x80000044;
+using WideToNarrowFn = result_t (*)(const char16_t* source, uint32_t sourceUnits, char* target, uint32_t targetBytes,
+                                    uint32_t* needed, int32_t codePage);
 // Trace (root, level, format, arguments): Windows printf dialect.
 using TraceFn = result_t (*)(IRoot* root, uint32_t level, const char* format, va_list args);
 // Formatted print into a record string (target, format, arguments).
 using FormatPrintFn = result_t (*)(TesselStringLayout* target, const char* format, va_list args);
 // Current time: 10-ns units since 1 January of year 1.
 using CurrentTimeFn = uint64_t (*)();
+// Module 5, 0xBC2D1A96 (pid): the framework's value for that process.
+using ProcessValueFn = uint32_t (*)(uint32_t pid);
 
 }  // namespace tessel

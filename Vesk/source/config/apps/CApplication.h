@@ -20,6 +20,7 @@
 #include "config/records/application_flags.h"
 #include "config/records/cApplication.h"
 #include "config/apps/one_shot_diagnostic.h"
+#include "solvik/common/helpers/atomic_words.h"
 #include "solvik/common/helpers/spin_rw_lock.h"
 #include "solvik/common/oru/string.h"
 #include "solvik/common/oru/vector.h"
@@ -30,7 +31,7 @@ namespace solvik::vesk {
 class CApplication;
 using CApplicationPtr = boost::intrusive_ptr<CApplication>;
 
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "flags and hash are lock-free 64-bit words");
+static_assert(solvik::kAtomicU64IsOneAccess, "flags and hash are lock-free 64-bit words");
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 class CApplication {

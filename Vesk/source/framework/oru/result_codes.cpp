@@ -135,6 +135,11 @@ result_t ResultFromWin32Error(uint32_t error) {
   return ePlatformUnspecified;
 }
 
+result_t FailureFromWin32Error(uint32_t error) {
+  result_t code = ResultFromWin32Error(error);
+  return failed(code) ? code : ePlatformUnspecified;
+}
+
 result_t Event::TryWait(void* handle) {
   switch (WaitForSingleObject(handle, 0)) {
     case WAIT_OBJECT_0:
@@ -143,11 +148,9 @@ result_t Event::TryWait(void* handle) {
       return sFalse;
     case WAIT_ABANDONED:
       return eWaitAbandoned;
-    default: {
+    default:
       // A failed wait must never read as signalled, even without a last error.
-      result_t r = ResultFromWin32Error(GetLastError());
-      return r == sOk ? ePlatformUnspecified : r;
-    }
+      return FailureFromWin32Error(GetLastError());
   }
 }
 

@@ -75,6 +75,12 @@ result_t TesselString::clear() {
   return 0;
 }
 
+void TesselString::truncate(uint32_t length) {
+  if (length >= m_s.length) return;
+  m_s.length = length;
+  m_s.data[length] = 0;
+}
+
 result_t TesselString::reserve(uint32_t n) {
   if (n <= m_s.capacity) return 0;
   if (n > kMaxCapacity) return kOutOfMemory;

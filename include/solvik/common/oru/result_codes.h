@@ -79,6 +79,9 @@ wstring_t ResultCodeToText(result_t code);
 
 // Windows error number (GetLastError) to code; unlisted numbers give 0x80010100.
 result_t ResultFromWin32Error(uint32_t error);
+// The same for a call that failed: an error that maps to success (none set) still reads
+// as a failure, 0x80010100.
+result_t FailureFromWin32Error(uint32_t error);
 
 class Event {
  public:

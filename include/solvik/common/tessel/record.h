@@ -30,8 +30,9 @@ class cRecord : public IRecord {
   uint32_t slot5() const final { return 0; }
   void slot6() final {}
   result_t reset() final;
-  void slot8() final {}
-  void slot9() final {}
+  // Nothing to bring up to date; classes with older layouts override them.
+  void afterLoad(uint32_t, const char*) override {}
+  void afterLoadVersion(uint32_t) override {}
   uint32_t slot10() const final { return 0; }
   uint32_t slot11() const final { return 0; }
 

@@ -51,6 +51,9 @@ class TesselString {
   result_t assignCString(const char* text);
 
   result_t clear();
+  // Keeps the first `length` units and terminates there; the buffer stays. A length at
+  // or past the current one changes nothing. No framework call, no failure.
+  void truncate(uint32_t length);
   // Room for n units: nothing when the capacity holds them; else n for a string with no
   // capacity yet, n + n/2 otherwise (never past kMaxCapacity); n itself past
   // kMaxCapacity gives 0x80000041.

@@ -1,9 +1,10 @@
-// The file and signature record a module object fills, and the test for a module signed
-// and trusted as Microsoft's.
+// The file and signature record a module object fills, and the tests for a module signed
+// and trusted as Microsoft's or as the maker's own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "solvik/common/oru/string.h"
 
@@ -29,6 +30,14 @@ static_assert(offsetof(FileInfoEx, info3) == 12);
 static_assert(offsetof(FileInfoEx, commonName) == 16);
 static_assert(offsetof(FileInfoEx, signerName) == 48);
 
-// Both 0x4 and 0x8 set, and the signer's name begins with exactly "Microsoft" (so it has
-// at least nine characters).
+// The maker's own vendor name as its signatures carry it.
+inline constexpr std::u16string_view kOwnVendorName = u"Solvik Vendor";
+static_assert(kOwnVendorName.size() == 13);
+
+// Both 0x4 and 0x8 set, and the signer's name begins with exactly `vendor` (so it is at
+// least as long). Case counts: a signer that spells the vendor otherwise is another one.
+bool isSignedAndTrustedBy(const FileInfoEx& info, std::u16string_view vendor);
+// ... by "Microsoft".
 bool isSignedByMicrosoft(const FileInfoEx& info);
+// ... by kOwnVendorName.
+bool isSignedByOwnVendor(const FileInfoEx& info);
