@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vesk_platform/oru_interfaces.h"
@@ -41,7 +42,12 @@ class ServiceLocator final : public Counted<oru::IServiceLocator> {
   void unregisterService(oru::iid_t iid, uint32_t key);
   // Requests for `iid` fail with `code` until cleared (code 0 clears).
   void failService(oru::iid_t iid, oru::result_t code);
+  // The n-th request from now (1 = the next), whatever it asks for, fails once with
+  // `code`; 0 turns it off.
+  void failRequest(uint32_t nth, oru::result_t code);
   uint32_t requests(oru::iid_t iid) const;
+  // Every request since the last reset, in order: (interface id, key).
+  std::vector<std::pair<oru::iid_t, uint32_t>> requestLog() const;
   void reset();
 
  private:
@@ -49,6 +55,9 @@ class ServiceLocator final : public Counted<oru::IServiceLocator> {
   std::map<std::pair<oru::iid_t, uint32_t>, oru::IObject*> m_services;
   std::map<oru::iid_t, oru::result_t> m_failures;
   std::map<oru::iid_t, uint32_t> m_requests;
+  std::vector<std::pair<oru::iid_t, uint32_t>> m_requestLog;
+  uint32_t m_failRequestAt = 0;
+  oru::result_t m_failRequestCode = 0;
 };
 
 class Allocator final : public Counted<oru::IAllocator> {

@@ -32,6 +32,8 @@ oru::result_t ServiceLocator::GetInterface(oru::iid_t iid, uint32_t key, void** 
   {
     std::lock_guard<std::mutex> g(m_lock);
     ++m_requests[iid];
+    m_requestLog.emplace_back(iid, key);
+    if (m_failRequestAt && --m_failRequestAt == 0) return m_failRequestCode;
     auto f = m_failures.find(iid);
     if (f != m_failures.end()) return f->second;
     auto it = m_services.find({iid, key});
@@ -61,6 +63,17 @@ void ServiceLocator::failService(oru::iid_t iid, oru::result_t code) {
     m_failures[iid] = code;
 }
 
+void ServiceLocator::failRequest(uint32_t nth, oru::result_t code) {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_failRequestAt = nth;
+  m_failRequestCode = code;
+}
+
+std::vector<std::pair<oru::iid_t, uint32_t>> ServiceLocator::requestLog() const {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_requestLog;
+}
+
 uint32_t ServiceLocator::requests(oru::iid_t iid) const {
   std::lock_guard<std::mutex> g(m_lock);
   auto it = m_requests.find(iid);
@@ -72,6 +85,9 @@ void ServiceLocator::reset() {
   m_services.clear();
   m_failures.clear();
   m_requests.clear();
+  m_requestLog.clear();
+  m_failRequestAt = 0;
+  m_failRequestCode = 0;
 }
 
 // ---- allocator ----

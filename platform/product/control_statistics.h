@@ -59,7 +59,7 @@ class StatisticsRecord final : public tessel::IRecord {
  private:
   void releaseVectors();
 
-  uint32_t m_header = 1;
+  [[maybe_unused]] uint32_t m_header = 1;  // the word after the slot table, as the product writes it
   alignas(8) unsigned char m_body[kSize - 8] = {};
   Kind m_kind;
   VectorRelease m_release;

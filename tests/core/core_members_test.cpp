@@ -13,6 +13,7 @@
 #include "platform/tessel/control.h"
 #include "solvik/common/oru/exceptions.h"
 #include "solvik/common/oru/service_locator.h"
+#include "support/root_locator.h"
 #include "support/service_references.h"
 
 namespace {
@@ -27,18 +28,22 @@ TEST_F(CoreMembers, HoldsItsServicesWhileItLivesAndGivesThemBack) {
   {
     CVeskCore core(&orusim::locator(), nullptr);
     const vesktest::ServiceReferences held = vesktest::serviceReferences();
-    EXPECT_EQ(held.allocator, baseline().allocator + 1);
+    // The core's and the rule manager's.
+    EXPECT_EQ(held.allocator, baseline().allocator + 2);
     EXPECT_EQ(held.services, baseline().services + productsim::services::ids().size());
     EXPECT_EQ(held.exclusions, baseline().exclusions + 3);
     // The holder's and the path converter's.
     EXPECT_EQ(held.environment, baseline().environment + 2);
-    EXPECT_EQ(held.mapper, baseline().mapper + 1);
+    // The path converter's and the trusted-process helper's.
+    EXPECT_EQ(held.mapper, baseline().mapper + 2);
     // The core's, its services' (and their two providers'), the exclusion manager's and
-    // the path converter's tracers.
-    EXPECT_EQ(held.tracer, baseline().tracer + 6);
+    // the path converter's tracers; the rule manager's own, its whitelist helpers', the
+    // trusted-process helper's and its potentially-trusted test's.
+    EXPECT_EQ(held.tracer, baseline().tracer + 10);
     // The process monitor, held by the services and the exclusion manager, and the
-    // module information provider.
-    EXPECT_EQ(held.process, baseline().process + 3);
+    // module information provider, held by the services and the rule manager's
+    // whitelist helpers.
+    EXPECT_EQ(held.process, baseline().process + 4);
   }
   // TearDown: everything back.
 }
@@ -64,7 +69,7 @@ TEST_F(CoreMembers, StartsWithItsRecordsAndFlags) {
   EXPECT_EQ(core.getSolvikConfig(), store);
   EXPECT_EQ(core.getVeskConfig(), vesk);
   EXPECT_EQ(core.getFirewallConfig(), firewall);
-  EXPECT_EQ(vesk.use_count(), 2) << "the core's and this copy";
+  EXPECT_EQ(vesk.use_count(), 3) << "the core's, the rule manager's and this copy";
   EXPECT_EQ(vesk->defaultGroup, 0x80000005u);
   EXPECT_EQ(firewall->flags, 0x70AEFu);
   EXPECT_TRUE(store->getApplicationTree());
@@ -119,18 +124,22 @@ TEST_F(CoreMembers, BuildsWithoutTheOptionalServices) {
 }
 
 // The core takes everything from the locator it is given, not from the one the
-// framework root hands out.
+// framework root hands out; its rule manager takes its own from the root's.
 TEST_F(CoreMembers, UsesTheLocatorItIsGiven) {
-  orusim::ServiceLocator empty;
-  tesselsim::setServiceLocator(&empty);
-  ASSERT_EQ(ts_oru::GetSL(), &empty);
+  vesktest::RootLocator root;
+  ASSERT_EQ(ts_oru::GetSL(), root.get());
   {
     CVeskCore core(&orusim::locator(), nullptr);
     EXPECT_EQ(core.GetServiceLocator(), &orusim::locator());
+    EXPECT_EQ(core.getRuleManager().GetServiceLocator(), root.get());
   }
-  EXPECT_EQ(empty.requests(oru::IAllocator::iid), 0u);
+  EXPECT_EQ(orusim::locator().requests(oru::IAllocator::iid), 1u);
+  EXPECT_EQ(root->requests(oru::IAllocator::iid), 1u);
+
+  orusim::ServiceLocator empty;
   EXPECT_THROW({ CVeskCore core(&empty, nullptr); }, oru::GetInterfaceException);
   EXPECT_EQ(empty.requests(oru::IAllocator::iid), 1u);
+  EXPECT_EQ(root->requests(oru::IAllocator::iid), 1u) << "the core stops before its rule manager";
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ CVeskCore::CVeskCore(oru::IServiceLocator* serviceLocator, tessel::cObjectBase* 
       m_firewallConfig(std::make_shared<FirewallConfig>()),
       m_services(serviceLocator),
       m_excludeManager(serviceLocator, m_services.processMonitor().get()),
-      m_filePathConverter(serviceLocator, m_services.environment().get()) {}
+      m_filePathConverter(serviceLocator, m_services.environment().get()),
+      m_ruleManager(this),
+      m_driverService(this) {}
 
 void CVeskCore::setConfigs(const CVeskSettings& settings, CSolvikConfig& store, VeskConfig& veskConfig,
                            FirewallConfig& firewallConfig) {

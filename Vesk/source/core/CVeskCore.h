@@ -15,10 +15,12 @@
 
 #include "config/settings/CVeskSettings.h"
 #include "config/store/CSolvikConfig.h"
+#include "core/CVeskRuleManager.h"
 #include "core/exclude_manager.h"
 #include "core/firewall_config.h"
 #include "core/solvik_services.h"
 #include "core/vesk_config.h"
+#include "qxif/windows/CVeskDriverService.h"
 #include "solvik/common/oru/object.h"
 #include "solvik/common/oru/tracer_holder.h"
 #include "utils/windows/helpers/file_path_converter.h"
@@ -59,6 +61,9 @@ class CVeskCore {
   SolvikServices& GetSolvikServices() { return m_services; }
   ExcludeManager& getExcludeManager() { return m_excludeManager; }
   FilePathConverter& getFilePathConverter() { return m_filePathConverter; }
+  CVeskRuleManager& getRuleManager() { return m_ruleManager; }
+  // Built after the rule manager: while the core is being built, only its address.
+  windows::vesk::CVeskDriverService& getDriverService() { return m_driverService; }
   oru::IServiceLocator* GetServiceLocator() const { return m_tracerHolder.GetServiceLocator(); }
   oru::ITracer* GetTracer() const { return m_tracerHolder.GetTracer(); }
   tessel::cObjectBase* taskObject() const { return m_taskObject; }
@@ -87,6 +92,8 @@ class CVeskCore {
   SolvikServices m_services;
   ExcludeManager m_excludeManager;
   FilePathConverter m_filePathConverter;
+  CVeskRuleManager m_ruleManager;
+  windows::vesk::CVeskDriverService m_driverService;
 };
 
 }  // namespace solvik::vesk

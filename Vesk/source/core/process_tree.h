@@ -86,6 +86,24 @@ class ProcessTree final : public IProcessLifecycle,
   // ---- IProcessTreeListenerLink ----
   void SetListener(IProcessTreeListener* listener) override;
 
+  // ---- one field of a record, for the per-event paths ----
+
+  // out = that field of the live process's record, copied under the shared lock without
+  // the rest of the record (whose SID copy would allocate); false, out untouched, when
+  // no live process has the pid.
+  template <class Field>
+  bool GetInfoField(uint32_t pid, Field ProcessInfo::*field, Field* out) const VESK_EXCLUDES(m_treeLock) {
+    Field copy;
+    {
+      SpinRwLock::SharedHolder hold(m_treeLock);
+      const Node* node = liveNodeNoLock(pid);
+      if (!node) return false;
+      copy = node->data.info.*field;
+    }
+    *out = std::move(copy);
+    return true;
+  }
+
   // ---- diagnostics (dumps and tests) ----
 
   // Calls visit(const ProcessNode&, depth) on every node in the tree's order, depth 0 at
