@@ -4,13 +4,21 @@
 
 #include <memory>
 
+#include "core/drv_rule_id_map.h"
+#include "core/privilege_operation_table.h"
 #include "core/process_access_resolver.h"
+#include "core/process_info.h"
+#include "core/resource_info_cache.h"
+#include "core/user_key_set.h"
+#include "platform/oru/control.h"
+#include "platform/product/control_files.h"
 #include "platform/plexa/control.h"
 #include "qxif/windows/CVeskDriverService.h"
 #include "qxif/windows/stand_in_journal.h"
 #include "solvik/common/oru/exceptions.h"
 #include "support/vesk_test.h"
 #include "utils/windows/helpers/driver_buffers.h"
+#include "utils/windows/helpers/file_path_converter.h"
 #include "vesk_platform/plexa.h"
 
 namespace {
@@ -190,6 +198,39 @@ TEST_F(DriverServiceTest, BlockedModuleCallsAreJournalledInOrderWithTheScriptedR
   EXPECT_EQ(journal.calls(), (std::vector<StandInCall>{{"CVeskDriverService::reloadBlockedHashes", {}},
                                                        {"CVeskDriverService::updateBlockedModules", {}},
                                                        {"CVeskDriverService::reloadBlockedHashes", {}}}));
+}
+
+TEST_F(DriverServiceTest, ARuleLoadLeavesTheScriptedRuleIdsActive) {
+  StandInJournal journal;
+  CVeskDriverService service(nullptr);
+  solvik::vesk::FilePathConverter converter(&orusim::locator(), &productsim::environmentExpander());
+  solvik::vesk::ResourceInfoCache resources(converter), excluded(converter);
+  solvik::vesk::PrivilegeOperationTable privileges;
+  solvik::vesk::UserKeySet userKeys;
+  auto ruleIds = std::make_shared<solvik::vesk::DrvRuleIdMap>();
+  ruleIds->recordPending(40, 0x99, 3);
+  ruleIds->activatePending(40);  // an earlier load's id, dropped by the next one
+
+  solvik::vesk::ProcessInfo process;
+  process.pid = 40;
+  process.restrictionGroup = 1;
+  process.flags = 0x10;
+  journal.setRuleIds(40, {{0x1000000A1ull, 7}, {0x1000000A2ull, 9}});
+  service.updateProcessRules(process, nullptr, resources, excluded, privileges, userKeys, ruleIds);
+
+  EXPECT_EQ(journal.calls(), (std::vector<StandInCall>{{"CVeskDriverService::updateProcessRules", {40, 1, 0x10}}}));
+  uint32_t resId = 0;
+  EXPECT_TRUE(ruleIds->findResourceId(40, 0x1000000A1ull, resId));
+  EXPECT_EQ(resId, 7u);
+  EXPECT_TRUE(ruleIds->findResourceId(40, 0x1000000A2ull, resId));
+  EXPECT_EQ(resId, 9u);
+  EXPECT_FALSE(ruleIds->findResourceId(40, 0x99, resId));
+
+  // A process without scripted ids ends with an empty active entry.
+  process.pid = 44;
+  service.updateProcessRules(process, nullptr, resources, excluded, privileges, userKeys, ruleIds);
+  EXPECT_TRUE(ruleIds->hasEntry(44));
+  EXPECT_FALSE(ruleIds->findResourceId(44, 0x1000000A1ull, resId));
 }
 
 TEST_F(DriverServiceTest, WithoutAJournalCallsGoUnrecordedWithTheDefaults) {

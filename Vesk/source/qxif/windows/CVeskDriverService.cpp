@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/access_set.h"
+#include "core/drv_rule_id_map.h"
 #include "core/process_access_entry.h"
 #include "core/process_info.h"
 #include "qxif/windows/driver_results.h"
@@ -51,6 +52,11 @@ void CVeskDriverService::updateProcessRules(const solvik::vesk::ProcessInfo& pro
     });
   }
   journal("CVeskDriverService::updateProcessRules", std::move(values));
+  // The ids the load was given become the pid's active ones, as a real load leaves them.
+  if (ruleIds) {
+    for (const auto& [ruleId, resId] : StandInJournal::ruleIdsOf(process.pid)) ruleIds->recordPending(process.pid, ruleId, resId);
+    ruleIds->activatePending(process.pid);
+  }
 }
 
 int32_t CVeskDriverService::reloadBlockedHashes() {

@@ -37,6 +37,11 @@ void StandInJournal::setResult(const std::string& operation, int32_t result) {
   m_results[operation] = result;
 }
 
+void StandInJournal::setRuleIds(uint32_t pid, std::vector<std::pair<uint64_t, uint32_t>> ids) {
+  SpinRwLock::ExclusiveHolder hold(m_lock);
+  m_ruleIds[pid] = std::move(ids);
+}
+
 void StandInJournal::write(StandInCall call) {
   StandInJournal* journal = g_installed.load();
   if (!journal) return;
@@ -50,6 +55,14 @@ int32_t StandInJournal::resultOf(const std::string& operation, int32_t fallback)
   SpinRwLock::SharedHolder hold(journal->m_lock);
   auto it = journal->m_results.find(operation);
   return it == journal->m_results.end() ? fallback : it->second;
+}
+
+std::vector<std::pair<uint64_t, uint32_t>> StandInJournal::ruleIdsOf(uint32_t pid) {
+  StandInJournal* journal = g_installed.load();
+  if (!journal) return {};
+  SpinRwLock::SharedHolder hold(journal->m_lock);
+  auto it = journal->m_ruleIds.find(pid);
+  return it == journal->m_ruleIds.end() ? std::vector<std::pair<uint64_t, uint32_t>>{} : it->second;
 }
 
 }  // namespace solvik::windows::vesk

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solvik/common/helpers/spin_rw_lock.h"
@@ -41,17 +42,22 @@ class StandInJournal {
   void clear() VESK_EXCLUDES(m_lock);
   // What an operation with a result code answers from now on.
   void setResult(const std::string& operation, int32_t result) VESK_EXCLUDES(m_lock);
+  // The driver rule ids (rule id, resource id) a rule load of the pid is given from now on.
+  void setRuleIds(uint32_t pid, std::vector<std::pair<uint64_t, uint32_t>> ids) VESK_EXCLUDES(m_lock);
 
   // ---- for stand-ins ----
   // Appends to the installed journal, if any.
   static void write(StandInCall call);
   // The scripted answer of `operation`, else `fallback`.
   static int32_t resultOf(const std::string& operation, int32_t fallback);
+  // The scripted rule ids of the pid's rule load; none without a script.
+  static std::vector<std::pair<uint64_t, uint32_t>> ruleIdsOf(uint32_t pid);
 
  private:
   mutable SpinRwLock m_lock;
   std::vector<StandInCall> m_calls VESK_GUARDED_BY(m_lock);
   std::map<std::string, int32_t> m_results VESK_GUARDED_BY(m_lock);
+  std::map<uint32_t, std::vector<std::pair<uint64_t, uint32_t>>> m_ruleIds VESK_GUARDED_BY(m_lock);
 };
 
 }  // namespace solvik::windows::vesk
